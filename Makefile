@@ -1,0 +1,28 @@
+# The two commands of the README:
+#   make run    set up, build and start the panel
+#   make test   set up, build and run every test
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CMAKE_BUILD_TYPE ?= RelWithDebInfo
+
+.PHONY: all deps configure build test run clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(CMAKE_BUILD_TYPE)
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+run: build
+	$(BUILD)/src/app/ptz-panel
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian/Ubuntu package that building, running and testing
+# PTZ Panel needs. Safe to run again: it only calls apt-get when something
+# is missing.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qtbase5-dev qtbase5-dev-tools
+  libuvc-dev libusb-1.0-0-dev
+  umockdev libumockdev-dev
+  fonts-liberation2
+  libbenchmark-dev
+  xvfb x11-xserver-utils imagemagick
+  python3
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

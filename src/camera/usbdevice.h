@@ -1,0 +1,136 @@
+#ifndef PTZ_CAMERA_USBDEVICE_H
+#define PTZ_CAMERA_USBDEVICE_H
+
+#include <string>
+#include <vector>
+
+// libuvc's types stay opaque here, so that nothing above the camera layer
+// needs libuvc's header.
+struct uvc_context;
+struct uvc_device;
+struct uvc_device_handle;
+
+// One camera found by USBDevice::EnumDevices.
+struct DeviceInfo {
+    int index = 0;      // number among the cameras listed, 0, 1, ...
+    std::string name;   // USB product string, empty when the camera has none
+};
+
+// The stored state of one image control, as the last load read it.
+struct PropertyInfo {
+    long min = 0;
+    long max = 0;
+    long def = 0;
+    long cur = 0;
+    long valid = 0;     // 1 once GetPropertyValues has filled the record
+};
+
+// The camera object: one libuvc context, its device list and the handle of
+// the open camera. Every operation returns true exactly when libuvc reported
+// success; while no camera is open nothing is sent and the result is false.
+class USBDevice {
+public:
+    USBDevice() = default;
+    // Closes the camera and releases what the object holds. The program keeps
+    // its one object for the life of the process; tests make theirs on the
+    // stack.
+    ~USBDevice();
+
+    USBDevice(const USBDevice &) = delete;
+    USBDevice &operator=(const USBDevice &) = delete;
+
+    // Lists every camera with product id 0x8888; false when libuvc cannot
+    // start, the list cannot be fetched, or no such camera is present.
+    static bool EnumDevices(std::vector<DeviceInfo> &devices);
+
+    // The order of these operations is part of the class's interface.
+    virtual bool OpenDevice(int index);
+    virtual void CloseDevice();
+    virtual bool StartMoveUp(int speed);
+    virtual bool StopMoveUp();
+    virtual bool StartMoveDown(int speed);
+    virtual bool StopMoveDown();
+    virtual bool StartMoveLeft(int speed);
+    virtual bool StopMoveLeft();
+    virtual bool StartMoveRight(int speed);
+    virtual bool StopMoveRight();
+    virtual bool SetFocusManual();
+    virtual bool SetFocusAuto();
+    virtual bool SetFocusPush();
+    virtual bool StartFocusNear(int speed);
+    virtual bool StartFocusFar(int speed);
+    virtual bool StopFocus();
+    virtual bool StartZoomTele(int speed);
+    virtual bool StartZoomWide(int speed);
+    virtual bool StopZoom();
+    virtual bool GetZoom(long *value);
+    virtual bool GetFocus(long *value);
+    virtual bool SetZoom0();
+    virtual bool SetP0();
+    virtual bool SetT0();
+    virtual bool OpenPower();
+    virtual bool ClosePower();
+    virtual bool OpenMute();
+    virtual bool CloseMute();
+    virtual bool OpenFlip();
+    virtual bool CloseFlip();
+    virtual bool OpenMirror();
+    virtual bool CloseMirror();
+    virtual bool OpenMenu();
+    virtual bool CloseMenu();
+    virtual bool HomePosition();
+    virtual bool OpenFreeze();
+    virtual bool CloseFreeze();
+    virtual bool SetDefaultValues();
+    virtual bool OpenAI();
+    virtual bool CloseAI();
+    virtual bool PushWB();
+    virtual bool PushMF();
+    virtual bool OpenBLC();
+    virtual bool CloseBLC();
+    virtual bool ClearPreset(unsigned char preset);
+    virtual bool SetPreset(unsigned char preset);
+    virtual bool CallPreset(unsigned char preset);
+    virtual bool GetBrightness(long *value);
+    virtual bool SetBrightness(int value);
+    virtual bool GetSaturation(long *value);
+    virtual bool SetSaturation(int value);
+    virtual bool GetSharpness(long *value);
+    virtual bool SetSharpness(int value);
+    virtual bool GetWhiteBalance(long *value);
+    virtual bool SetWhiteBalance(int value);
+    virtual bool SetWhiteBalanceAuto(int value);
+    virtual bool GetBLC(long *value);
+    virtual bool SetBLC(int value);
+    virtual bool GetGamma(long *value);
+    virtual bool SetGamma(int value);
+    virtual bool GetContrast(long *value);
+    virtual bool SetContrast(int value);
+    virtual bool GetGain(long *value);
+    virtual bool SetGain(int value);
+    virtual bool GetHue(long *value);
+    virtual bool SetHue(int value);
+    virtual bool GetFlicker(long *value);
+    virtual bool SetFlicker(int value);
+    virtual bool GetPropertyValues();
+    // One PanTilt (Relative) request carrying both axes: directions 1, -1
+    // or 0, speeds reduced to their low 8 bits.
+    virtual bool StartMove(int pan, int pan_speed, int tilt, int tilt_speed);
+
+    uvc_device_handle *devh = nullptr;
+    int last_status = 0;
+    uvc_device **uvc_list = nullptr;
+    uvc_context *uvc_ctx = nullptr;
+    int open_index = -1;
+    PropertyInfo wb;
+    PropertyInfo brightness;
+    PropertyInfo saturation;
+    PropertyInfo sharpness;
+    PropertyInfo flicker;
+    PropertyInfo blc;
+    PropertyInfo gamma;
+    PropertyInfo hue;
+    PropertyInfo contrast;
+};
+
+#endif

@@ -1,0 +1,56 @@
+#ifndef PTZ_WIDGETS_WINLEFT_H
+#define PTZ_WIDGETS_WINLEFT_H
+
+#include <QWidget>
+
+namespace Ui { class WinLeft; }
+// The generated record keeps the class name WinLeft, so that uic's
+// translation context stays "WinLeft".
+using WinLeftForm = Ui::WinLeft;
+
+// Codes of WinLeft::BT_Pressed.
+enum WinLeftCode : int {
+    WbAutoOn = 1,
+    WbAutoOff = 2,
+    ToggleFlip = 3,
+    ToggleMirror = 4,
+    ToggleMenu = 5,
+    Home = 6,
+    AiOn = 7,
+    AiPush = 8,
+    ResetImage = 9,
+    AiOff = 10,
+};
+
+// State of the AI button: 1 means the next click switches AI tracking on.
+extern int ai_flag;
+
+// The image settings panel: sliders and value fields (driven by the main
+// window directly), the flicker selector and the camera function buttons,
+// whose clicks leave the panel as BT_Pressed codes.
+class WinLeft : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit WinLeft(QWidget *parent = nullptr);
+    ~WinLeft() override;
+
+signals:
+    void BT_Pressed(int flag);
+
+private slots:
+    void on_BT_Flip_clicked();
+    void on_BT_Mirror_clicked();
+    void on_BT_Menu_clicked();
+    void on_BT_HOME_clicked();
+    void on_BT_AI_clicked();
+    void on_BT_PUSH_clicked();
+    void on_BT_Reset_clicked();
+    void on_Cb_WB_clicked(bool checked);
+
+private:
+    WinLeftForm *ui;
+};
+
+#endif
