@@ -1,0 +1,60 @@
+#ifndef PTZ_TESTS_FAKE_UVC_H
+#define PTZ_TESTS_FAKE_UVC_H
+
+// A link-time stand-in for libuvc: it defines the libuvc functions that the
+// camera layer calls, with libuvc's own C signatures, and answers them from
+// the set-up below. Tests link it in place of the real library, so a test
+// sees exactly what reached libuvc (after the conversion to its parameter
+// types) and decides what libuvc answers.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fake_uvc {
+
+// One value set of a control, per request code.
+struct ControlState { long cur = 0, min = 0, max = 0, def = 0; };
+
+struct Camera {
+    uint16_t vendor_id = 0x2bd9;
+    uint16_t product_id = 0x8888;
+    std::optional<std::string> product = std::string("PTZ Camera"); // nullopt: descriptor has no product string
+    bool has_camera_terminal = true;
+    bool has_processing_unit = true;
+    int descriptor_status = 0;   // status of uvc_get_device_descriptor for this device
+    int open_status = 0;         // status of uvc_open for this device
+    // Keyed by libuvc's control name: "brightness", "contrast", "hue", "saturation", "sharpness",
+    // "gamma", "backlight_compensation", "white_balance_temperature",
+    // "white_balance_temperature_auto", "gain", "power_line_frequency", "zoom_abs", "focus_abs".
+    // A getter answers from here (GET_CUR -> cur, GET_MIN -> min, ...); a successful setter stores cur.
+    std::map<std::string, ControlState> controls;
+    // Forced statuses: key "uvc_set_gamma" (every request of that function) or
+    // "uvc_get_gamma:0x82" (one request code). Negative = libuvc error; positive = short answer
+    // (getter returns that byte count and leaves its output unwritten, as libuvc 0.0.6 does).
+    std::map<std::string, int> status;
+};
+
+void reset();                          // no devices, no failures, empty log, init/list succeed
+int add_camera(const Camera &camera);  // appends to libuvc's device list, returns its position
+Camera &camera(int position);          // change a device's set-up between calls
+void set_init_status(int status);      // uvc_init result (negative = fails)
+void set_list_status(int status);      // uvc_get_device_list result
+
+// One call as libuvc received it. function: libuvc's name ("uvc_set_pantilt_rel").
+// device: list position of the handle's device (-1 for calls without a handle).
+// args: the arguments after the handle, converted to long AFTER the conversion to
+// libuvc's parameter types (so int8_t -1 is -1, uint8_t 300 is 44, int16_t 40000 is -25536);
+// for getters the last arg is the request code (0x81...).
+struct Call { std::string function; int device = -1; std::vector<long> args; };
+const std::vector<Call> &calls();
+void clear_calls();
+std::vector<Call> control_calls();     // only the control requests (uvc_get_*/uvc_set_*), in order
+int open_handles();                    // handles opened and not yet closed (leak/close checks)
+int live_contexts();                   // contexts made by uvc_init and not yet released
+
+}
+
+#endif
