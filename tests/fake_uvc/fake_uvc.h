@@ -54,6 +54,20 @@ void clear_calls();
 std::vector<Call> control_calls();     // only the control requests (uvc_get_*/uvc_set_*), in order
 int open_handles();                    // handles opened and not yet closed (leak/close checks)
 int live_contexts();                   // contexts made by uvc_init and not yet released
+int live_lists();                      // device lists fetched and not yet freed
+int live_descriptors();                // device descriptors read and not yet freed
+
+// Behaviour beyond the set-up above, as libuvc 0.0.6 has it:
+// - a control that is missing from Camera::controls answers 0 and succeeds; a rejected or
+//   short request is always one forced through Camera::status;
+// - a forced status on a setter is returned as it is, and nothing is stored;
+// - uvc_exit closes the handles still open in its context (as libuvc does), so a handle
+//   closed that way is not counted by open_handles() but does not appear as "uvc_close" in calls();
+// - calls on a device (uvc_get_device_descriptor, uvc_open) carry its list position in
+//   Call::device as well;
+// - a handle whose device position is no longer set up (after reset()) answers every request
+//   with UVC_ERROR_NO_DEVICE, like an unplugged camera;
+// - reset() keeps the counters: objects still alive from before stay counted.
 
 }
 

@@ -1,0 +1,397 @@
+// The libuvc functions the camera layer calls, defined against libuvc's own
+// header so that a signature mismatch fails to compile. Ownership follows
+// libuvc 0.0.6: a list holds one reference per device, an open handle holds
+// one more, and uvc_exit closes the handles still open in its context. The
+// objects are real heap allocations, so a leak in the caller shows up under
+// valgrind or LeakSanitizer as well as in the counters.
+
+#include "fake_uvc.h"
+
+#include <libuvc/libuvc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+struct uvc_context {
+    std::vector<uvc_device_handle *> open;
+};
+
+struct uvc_device {
+    uvc_context *ctx = nullptr;
+    int position = 0;
+    int refs = 0;
+};
+
+struct uvc_device_handle {
+    uvc_context *ctx = nullptr;
+    uvc_device *dev = nullptr;
+};
+
+namespace fake_uvc {
+namespace {
+
+struct State {
+    std::vector<Camera> cameras;
+    int init_status = 0;
+    int list_status = 0;
+    std::vector<Call> calls;
+    int handles = 0;
+    int contexts = 0;
+    int lists = 0;
+    int descriptors = 0;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+[[noreturn]] void misuse(const char *function, const char *what)
+{
+    std::fprintf(stderr, "fake_uvc: %s %s\n", function, what);
+    std::abort();
+}
+
+void record(const char *function, int device, std::initializer_list<long> args)
+{
+    state().calls.push_back(Call{function, device, std::vector<long>(args)});
+}
+
+// The device behind a handle, or null when the test no longer sets it up.
+Camera *cameraOf(const uvc_device_handle *devh, const char *function)
+{
+    if (!devh)
+        misuse(function, "called with a null handle");
+    auto &cameras = state().cameras;
+    const auto position = static_cast<size_t>(devh->dev->position);
+    return position < cameras.size() ? &cameras[position] : nullptr;
+}
+
+// The forced status of one request: the request code's own entry first, then
+// the function's; 0 when nothing is forced.
+int forcedStatus(const Camera &camera, const std::string &function, int code = -1)
+{
+    if (code >= 0) {
+        char key[16];
+        std::snprintf(key, sizeof key, ":0x%02x", code);
+        const auto it = camera.status.find(function + key);
+        if (it != camera.status.end())
+            return it->second;
+    }
+    const auto it = camera.status.find(function);
+    return it != camera.status.end() ? it->second : 0;
+}
+
+// A request that carries values and stores nothing.
+uvc_error_t command(const char *function, uvc_device_handle *devh, std::initializer_list<long> args)
+{
+    Camera *camera = cameraOf(devh, function);
+    record(function, devh->dev->position, args);
+    if (!camera)
+        return UVC_ERROR_NO_DEVICE;
+    return static_cast<uvc_error_t>(forcedStatus(*camera, function));
+}
+
+template <typename T>
+uvc_error_t getControl(const char *function, const char *control, uvc_device_handle *devh, T *out,
+                       uvc_req_code code)
+{
+    Camera *camera = cameraOf(devh, function);
+    record(function, devh->dev->position, {static_cast<long>(code)});
+    if (!camera)
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = forcedStatus(*camera, function, code))
+        return static_cast<uvc_error_t>(status);
+    const ControlState &value = camera->controls[control];
+    switch (code) {
+    case UVC_GET_CUR: *out = static_cast<T>(value.cur); break;
+    case UVC_GET_MIN: *out = static_cast<T>(value.min); break;
+    case UVC_GET_MAX: *out = static_cast<T>(value.max); break;
+    case UVC_GET_DEF: *out = static_cast<T>(value.def); break;
+    default: *out = 0; break;
+    }
+    return UVC_SUCCESS;
+}
+
+uvc_error_t setControl(const char *function, const char *control, uvc_device_handle *devh, long value)
+{
+    Camera *camera = cameraOf(devh, function);
+    record(function, devh->dev->position, {value});
+    if (!camera)
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = forcedStatus(*camera, function))
+        return static_cast<uvc_error_t>(status);
+    camera->controls[control].cur = value;
+    return UVC_SUCCESS;
+}
+
+bool isControlRequest(const std::string &function)
+{
+    static const char *const notControls[] = {
+        "uvc_get_device_list", "uvc_get_device_descriptor", "uvc_get_camera_terminal",
+        "uvc_get_processing_units",
+    };
+    if (function.rfind("uvc_get_", 0) != 0 && function.rfind("uvc_set_", 0) != 0)
+        return false;
+    for (const char *name : notControls)
+        if (function == name)
+            return false;
+    return true;
+}
+
+void unref(uvc_device *dev)
+{
+    if (--dev->refs == 0)
+        delete dev;
+}
+
+void closeHandle(uvc_device_handle *devh)
+{
+    auto &open = devh->ctx->open;
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        if (*it == devh) {
+            open.erase(it);
+            break;
+        }
+    }
+    unref(devh->dev);
+    delete devh;
+    --state().handles;
+}
+
+} // namespace
+
+void reset()
+{
+    State &s = state();
+    s.cameras.clear();
+    s.init_status = 0;
+    s.list_status = 0;
+    s.calls.clear();
+}
+
+int add_camera(const Camera &camera)
+{
+    state().cameras.push_back(camera);
+    return static_cast<int>(state().cameras.size()) - 1;
+}
+
+Camera &camera(int position)
+{
+    return state().cameras.at(static_cast<size_t>(position));
+}
+
+void set_init_status(int status) { state().init_status = status; }
+void set_list_status(int status) { state().list_status = status; }
+const std::vector<Call> &calls() { return state().calls; }
+void clear_calls() { state().calls.clear(); }
+
+std::vector<Call> control_calls()
+{
+    std::vector<Call> result;
+    for (const Call &call : state().calls)
+        if (isControlRequest(call.function))
+            result.push_back(call);
+    return result;
+}
+
+int open_handles() { return state().handles; }
+int live_contexts() { return state().contexts; }
+int live_lists() { return state().lists; }
+int live_descriptors() { return state().descriptors; }
+
+} // namespace fake_uvc
+
+using fake_uvc::state;
+
+uvc_error_t uvc_init(uvc_context_t **ctx, struct libusb_context *usb_ctx)
+{
+    fake_uvc::record("uvc_init", -1, {usb_ctx ? 1L : 0L});
+    if (state().init_status < 0)
+        return static_cast<uvc_error_t>(state().init_status);
+    *ctx = new uvc_context;
+    ++state().contexts;
+    return UVC_SUCCESS;
+}
+
+void uvc_exit(uvc_context_t *ctx)
+{
+    fake_uvc::record("uvc_exit", -1, {});
+    if (!ctx)
+        fake_uvc::misuse("uvc_exit", "called with a null context");
+    while (!ctx->open.empty())
+        fake_uvc::closeHandle(ctx->open.back());
+    delete ctx;
+    --state().contexts;
+}
+
+uvc_error_t uvc_get_device_list(uvc_context_t *ctx, uvc_device_t ***list)
+{
+    fake_uvc::record("uvc_get_device_list", -1, {});
+    if (!ctx)
+        fake_uvc::misuse("uvc_get_device_list", "called with a null context");
+    if (state().list_status < 0)
+        return static_cast<uvc_error_t>(state().list_status);
+    const size_t count = state().cameras.size();
+    auto **devices = new uvc_device_t *[count + 1];
+    for (size_t i = 0; i < count; ++i)
+        devices[i] = new uvc_device{ctx, static_cast<int>(i), 1};
+    devices[count] = nullptr;
+    *list = devices;
+    ++state().lists;
+    return UVC_SUCCESS;
+}
+
+void uvc_free_device_list(uvc_device_t **list, uint8_t unref_devices)
+{
+    fake_uvc::record("uvc_free_device_list", -1, {unref_devices});
+    if (!list)
+        fake_uvc::misuse("uvc_free_device_list", "called with a null list");
+    if (unref_devices)
+        for (uvc_device_t **dev = list; *dev; ++dev)
+            fake_uvc::unref(*dev);
+    delete[] list;
+    --state().lists;
+}
+
+uvc_error_t uvc_get_device_descriptor(uvc_device_t *dev, uvc_device_descriptor_t **desc)
+{
+    if (!dev)
+        fake_uvc::misuse("uvc_get_device_descriptor", "called with a null device");
+    fake_uvc::record("uvc_get_device_descriptor", dev->position, {});
+    auto &cameras = state().cameras;
+    if (static_cast<size_t>(dev->position) >= cameras.size())
+        return UVC_ERROR_NO_DEVICE;
+    const fake_uvc::Camera &camera = cameras[static_cast<size_t>(dev->position)];
+    if (camera.descriptor_status != 0)
+        return static_cast<uvc_error_t>(camera.descriptor_status);
+    auto *d = new uvc_device_descriptor_t{};
+    d->idVendor = camera.vendor_id;
+    d->idProduct = camera.product_id;
+    d->bcdUVC = 0x0100;
+    if (camera.product) {
+        char *product = new char[camera.product->size() + 1];
+        std::memcpy(product, camera.product->c_str(), camera.product->size() + 1);
+        d->product = product;
+    }
+    *desc = d;
+    ++state().descriptors;
+    return UVC_SUCCESS;
+}
+
+void uvc_free_device_descriptor(uvc_device_descriptor_t *desc)
+{
+    fake_uvc::record("uvc_free_device_descriptor", -1, {});
+    if (!desc)
+        fake_uvc::misuse("uvc_free_device_descriptor", "called with a null descriptor");
+    delete[] desc->product;
+    delete desc;
+    --state().descriptors;
+}
+
+uvc_error_t uvc_open(uvc_device_t *dev, uvc_device_handle_t **devh)
+{
+    if (!dev)
+        fake_uvc::misuse("uvc_open", "called with a null device");
+    fake_uvc::record("uvc_open", dev->position, {});
+    auto &cameras = state().cameras;
+    if (static_cast<size_t>(dev->position) >= cameras.size())
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = cameras[static_cast<size_t>(dev->position)].open_status)
+        return static_cast<uvc_error_t>(status);
+    auto *handle = new uvc_device_handle{dev->ctx, dev};
+    ++dev->refs;
+    handle->ctx->open.push_back(handle);
+    *devh = handle;
+    ++state().handles;
+    return UVC_SUCCESS;
+}
+
+void uvc_close(uvc_device_handle_t *devh)
+{
+    if (!devh)
+        fake_uvc::misuse("uvc_close", "called with a null handle");
+    fake_uvc::record("uvc_close", devh->dev->position, {});
+    fake_uvc::closeHandle(devh);
+}
+
+// Any non-null pointer tells the caller that the entity exists; the camera
+// layer only tests for it, the fake's requests never look at it.
+const uvc_input_terminal_t *uvc_get_camera_terminal(uvc_device_handle_t *devh)
+{
+    static const uvc_input_terminal_t terminal{};
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_camera_terminal");
+    fake_uvc::record("uvc_get_camera_terminal", devh->dev->position, {});
+    return camera && camera->has_camera_terminal ? &terminal : nullptr;
+}
+
+const uvc_processing_unit_t *uvc_get_processing_units(uvc_device_handle_t *devh)
+{
+    static const uvc_processing_unit_t unit{};
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_processing_units");
+    fake_uvc::record("uvc_get_processing_units", devh->dev->position, {});
+    return camera && camera->has_processing_unit ? &unit : nullptr;
+}
+
+// Camera-terminal requests.
+
+uvc_error_t uvc_set_pantilt_rel(uvc_device_handle_t *devh, int8_t pan_rel, uint8_t pan_speed,
+                                int8_t tilt_rel, uint8_t tilt_speed)
+{
+    return fake_uvc::command("uvc_set_pantilt_rel", devh, {pan_rel, pan_speed, tilt_rel, tilt_speed});
+}
+
+uvc_error_t uvc_set_pantilt_abs(uvc_device_handle_t *devh, int32_t pan, int32_t tilt)
+{
+    return fake_uvc::command("uvc_set_pantilt_abs", devh, {pan, tilt});
+}
+
+uvc_error_t uvc_set_zoom_rel(uvc_device_handle_t *devh, int8_t zoom_rel, uint8_t digital_zoom, uint8_t speed)
+{
+    return fake_uvc::command("uvc_set_zoom_rel", devh, {zoom_rel, digital_zoom, speed});
+}
+
+uvc_error_t uvc_set_focus_rel(uvc_device_handle_t *devh, int8_t focus_rel, uint8_t speed)
+{
+    return fake_uvc::command("uvc_set_focus_rel", devh, {focus_rel, speed});
+}
+
+uvc_error_t uvc_set_roll_abs(uvc_device_handle_t *devh, int16_t roll)
+{
+    return fake_uvc::command("uvc_set_roll_abs", devh, {roll});
+}
+
+// Controls with a value set: a getter per request code, a setter storing cur.
+#define FAKE_UVC_CONTROL(name, type)                                                              \
+    uvc_error_t uvc_get_##name(uvc_device_handle_t *devh, type *value, enum uvc_req_code req_code) \
+    {                                                                                             \
+        return fake_uvc::getControl("uvc_get_" #name, #name, devh, value, req_code);              \
+    }                                                                                             \
+    uvc_error_t uvc_set_##name(uvc_device_handle_t *devh, type value)                             \
+    {                                                                                             \
+        return fake_uvc::setControl("uvc_set_" #name, #name, devh, value);                        \
+    }
+
+FAKE_UVC_CONTROL(zoom_abs, uint16_t)
+FAKE_UVC_CONTROL(focus_abs, uint16_t)
+FAKE_UVC_CONTROL(brightness, int16_t)
+FAKE_UVC_CONTROL(contrast, uint16_t)
+FAKE_UVC_CONTROL(hue, int16_t)
+FAKE_UVC_CONTROL(saturation, uint16_t)
+FAKE_UVC_CONTROL(sharpness, uint16_t)
+FAKE_UVC_CONTROL(gamma, uint16_t)
+FAKE_UVC_CONTROL(backlight_compensation, uint16_t)
+FAKE_UVC_CONTROL(white_balance_temperature, uint16_t)
+FAKE_UVC_CONTROL(white_balance_temperature_auto, uint8_t)
+FAKE_UVC_CONTROL(gain, uint16_t)
+FAKE_UVC_CONTROL(power_line_frequency, uint8_t)
+
+#undef FAKE_UVC_CONTROL
+
+const char *uvc_strerror(uvc_error_t err)
+{
+    return err == UVC_SUCCESS ? "Success" : "fake libuvc error";
+}
