@@ -1,6 +1,8 @@
 #ifndef PTZ_CAMERA_USBDEVICE_H
 #define PTZ_CAMERA_USBDEVICE_H
 
+#include <bitset>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,26 @@ public:
     PropertyInfo gamma;
     PropertyInfo hue;
     PropertyInfo contrast;
+
+private:
+    // The processing-unit controls; indexes the table of their libuvc getters
+    // and setters in usbdevice.cpp.
+    enum class Control {
+        Brightness, Contrast, Hue, Saturation, Sharpness, Gamma, Backlight,
+        WhiteBalance, WhiteBalanceAuto, Gain, PowerLine, Count
+    };
+    struct ControlOps;
+    static const ControlOps &ops(Control control);
+
+    bool readControl(Control control, long *value, bool keep_status = false);
+    bool writeControl(Control control, int value);
+    bool haveProcessingUnit();
+    void closeHandle();
+    void releaseLibrary();
+
+    // Controls whose GET_DEF answered in the open camera's last load: only
+    // those defaults are known to be this camera's own.
+    std::bitset<static_cast<std::size_t>(Control::Count)> default_read_;
 };
 
 #endif
