@@ -1,0 +1,763 @@
+// USBDevice against the libuvc fake: what reaches libuvc, what comes back,
+// and that every context, list, descriptor and handle is given back.
+
+#include "fake_uvc.h"
+#include "usbdevice.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using fake_uvc::Camera;
+using fake_uvc::ControlState;
+
+using Op = std::function<bool(USBDevice &)>;
+using Read = std::function<bool(USBDevice &, long *)>;
+using Record = PropertyInfo USBDevice::*;
+using Statuses = std::map<std::string, int>;
+using Cameras = std::vector<Camera>;
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(Op)
+Q_DECLARE_METATYPE(Read)
+Q_DECLARE_METATYPE(Record)
+Q_DECLARE_METATYPE(Statuses)
+Q_DECLARE_METATYPE(Cameras)
+
+namespace {
+
+constexpr int kPipeError = -9; // what libuvc reports for a stalled request
+constexpr long kUntouched = 4242;
+
+Camera ptz(const char *name, uint16_t vendor = 0x2bd9)
+{
+    Camera camera;
+    camera.vendor_id = vendor;
+    camera.product = std::string(name);
+    return camera;
+}
+
+Camera webcam()
+{
+    Camera camera;
+    camera.vendor_id = 0x046d;
+    camera.product_id = 0x0825;
+    camera.product = std::string("Webcam");
+    return camera;
+}
+
+// A camera whose every image-control value differs from every other, so a
+// field read into the wrong place shows. Values are cur, min, max, def.
+Camera imageCamera()
+{
+    Camera camera = ptz("PTZ");
+    camera.controls = {
+        {"backlight_compensation", {1, 0, 2, 3}},
+        {"gamma", {300, 100, 500, 250}},
+        {"contrast", {65535, 10, 65534, 40000}},
+        {"saturation", {40000, 11, 60000, 128}},
+        {"brightness", {-300, -32768, 32767, -5}},
+        {"hue", {-10, -180, 180, 7}},
+        {"sharpness", {6, 1, 15, 8}},
+        {"white_balance_temperature", {6500, 2800, 65535, 5000}},
+        {"power_line_frequency", {2, 0, 255, 1}},
+    };
+    return camera;
+}
+
+// A control request as text: getters show their request code in hex.
+QString describe(const fake_uvc::Call &call)
+{
+    QStringList args;
+    for (size_t i = 0; i < call.args.size(); ++i) {
+        const bool code = call.function.rfind("uvc_get_", 0) == 0 && i + 1 == call.args.size();
+        args << (code ? QStringLiteral("0x") + QString::number(call.args[i], 16) : QString::number(call.args[i]));
+    }
+    return QStringLiteral("%1(%2)").arg(QString::fromStdString(call.function), args.join(','));
+}
+
+QStringList sent()
+{
+    QStringList result;
+    for (const auto &call : fake_uvc::control_calls())
+        result << describe(call);
+    return result;
+}
+
+QStringList functions()
+{
+    QStringList result;
+    for (const auto &call : fake_uvc::calls())
+        result << QString::fromStdString(call.function);
+    return result;
+}
+
+QVector<int> liveObjects()
+{
+    return {fake_uvc::live_contexts(), fake_uvc::live_lists(), fake_uvc::live_descriptors(),
+            fake_uvc::open_handles()};
+}
+
+std::string functionOf(const QString &request)
+{
+    return request.left(request.indexOf('(')).toStdString();
+}
+
+// Opens the index-th camera and forgets the calls that took.
+bool open(USBDevice &device, int index = 0)
+{
+    QTest::ignoreMessage(QtDebugMsg, "open success");
+    const bool opened = device.OpenDevice(index);
+    fake_uvc::clear_calls();
+    return opened;
+}
+
+} // namespace
+
+class TestCamera : public QObject {
+    Q_OBJECT
+
+private:
+    QVector<int> live_before_;
+
+    // Contexts, lists, descriptors and handles taken since the test began.
+    QVector<int> taken() const
+    {
+        QVector<int> now = liveObjects();
+        for (int i = 0; i < now.size(); ++i)
+            now[i] -= live_before_[i];
+        return now;
+    }
+
+private slots:
+    void init()
+    {
+        fake_uvc::reset();
+        live_before_ = liveObjects();
+    }
+
+    // Every test gives back what it took from libuvc, whatever path it ran.
+    void cleanup() { QCOMPARE(taken(), (QVector<int>{0, 0, 0, 0})); }
+
+    void enumerate_data()
+    {
+        QTest::addColumn<Cameras>("devices");
+        QTest::addColumn<int>("initStatus");
+        QTest::addColumn<int>("listStatus");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QStringList>("names");
+
+        QTest::newRow("camera behind a webcam") << Cameras{webcam(), ptz("PTZ A")} << 0 << 0 << true
+                                                << QStringList{"PTZ A"};
+        QTest::newRow("two cameras") << Cameras{ptz("PTZ A"), ptz("PTZ B")} << 0 << 0 << true
+                                     << QStringList{"PTZ A", "PTZ B"};
+        QTest::newRow("cameras around a webcam") << Cameras{ptz("PTZ A"), webcam(), ptz("PTZ B")} << 0 << 0
+                                                 << true << QStringList{"PTZ A", "PTZ B"};
+        QTest::newRow("any vendor") << Cameras{ptz("Other", 0x0001)} << 0 << 0 << true << QStringList{"Other"};
+        Camera nameless = ptz("");
+        nameless.product.reset();
+        QTest::newRow("no product string") << Cameras{nameless} << 0 << 0 << true << QStringList{""};
+        Camera unreadable = ptz("Unreadable");
+        unreadable.descriptor_status = kPipeError;
+        QTest::newRow("unreadable descriptor skipped") << Cameras{unreadable, ptz("PTZ B")} << 0 << 0 << true
+                                                       << QStringList{"PTZ B"};
+        QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{};
+        QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{};
+        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{};
+        QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{};
+    }
+
+    void enumerate()
+    {
+        QFETCH(Cameras, devices);
+        QFETCH(int, initStatus);
+        QFETCH(int, listStatus);
+        QFETCH(bool, found);
+        QFETCH(QStringList, names);
+        for (const Camera &camera : devices)
+            fake_uvc::add_camera(camera);
+        fake_uvc::set_init_status(initStatus);
+        fake_uvc::set_list_status(listStatus);
+
+        std::vector<DeviceInfo> listed{{7, "stale"}};
+        QCOMPARE(USBDevice::EnumDevices(listed), found);
+
+        QStringList listedNames;
+        for (size_t i = 0; i < listed.size(); ++i) {
+            QCOMPARE(listed[i].index, int(i));
+            listedNames << QString::fromStdString(listed[i].name);
+        }
+        QCOMPARE(listedNames, names);
+        // libuvc is left to make its own USB context.
+        QCOMPARE(fake_uvc::calls().front().function, std::string("uvc_init"));
+        QCOMPARE(fake_uvc::calls().front().args.at(0), 0L);
+    }
+
+    // OpenDevice numbers the cameras as EnumDevices lists them.
+    void openNumbering_data()
+    {
+        QTest::addColumn<Cameras>("devices");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("position"); // list position opened, -1 for none
+
+        const Cameras mixed{webcam(), ptz("PTZ A"), webcam(), ptz("PTZ B")};
+        QTest::newRow("first camera behind a webcam") << mixed << 0 << 1;
+        QTest::newRow("second camera behind two webcams") << mixed << 1 << 3;
+        QTest::newRow("past the last camera") << mixed << 2 << -1;
+        QTest::newRow("past the list") << mixed << 4 << -1;
+        QTest::newRow("negative") << mixed << -1 << -1;
+        QTest::newRow("only cameras") << Cameras{ptz("PTZ A"), ptz("PTZ B")} << 1 << 1;
+        Camera unreadable = ptz("Unreadable");
+        unreadable.descriptor_status = kPipeError;
+        QTest::newRow("unreadable descriptor not counted") << Cameras{unreadable, ptz("PTZ B")} << 0 << 1;
+        QTest::newRow("no devices") << Cameras{} << 0 << -1;
+    }
+
+    void openNumbering()
+    {
+        QFETCH(Cameras, devices);
+        QFETCH(int, index);
+        QFETCH(int, position);
+        for (const Camera &camera : devices)
+            fake_uvc::add_camera(camera);
+
+        USBDevice device;
+        if (position >= 0)
+            QTest::ignoreMessage(QtDebugMsg, "open success");
+        QCOMPARE(device.OpenDevice(index), position >= 0);
+        QCOMPARE(device.open_index, position);
+        QCOMPARE(device.last_status, 0);
+        QCOMPARE(taken(), (QVector<int>{1, 1, 0, position >= 0 ? 1 : 0}));
+
+        fake_uvc::clear_calls();
+        QCOMPARE(device.StartMoveUp(1), position >= 0);
+        if (position >= 0)
+            QCOMPARE(fake_uvc::control_calls().at(0).device, position);
+        else
+            QVERIFY(fake_uvc::calls().empty());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<int>("initStatus");
+        QTest::addColumn<int>("listStatus");
+        QTest::addColumn<int>("openStatus");
+        QTest::addColumn<int>("lastStatus");
+
+        QTest::newRow("init fails") << -99 << 0 << 0 << -1;
+        QTest::newRow("list fails") << 0 << -3 << 0 << -1;
+        QTest::newRow("open fails") << 0 << 0 << -3 << 0;
+    }
+
+    void openFailures()
+    {
+        QFETCH(int, initStatus);
+        QFETCH(int, listStatus);
+        QFETCH(int, openStatus);
+        QFETCH(int, lastStatus);
+        Camera camera = ptz("PTZ");
+        camera.open_status = openStatus;
+        fake_uvc::add_camera(camera);
+        fake_uvc::set_init_status(initStatus);
+        fake_uvc::set_list_status(listStatus);
+
+        USBDevice device;
+        device.last_status = 5;
+        if (openStatus != 0)
+            QTest::ignoreMessage(QtDebugMsg, "open error");
+        QVERIFY(!device.OpenDevice(0));
+        QCOMPARE(device.last_status, lastStatus);
+        QCOMPARE(device.open_index, -1);
+        QVERIFY(!device.devh);
+        // Only a failed uvc_open leaves a context and list behind, for the
+        // next open to replace.
+        QCOMPARE(taken(), (openStatus != 0 ? QVector<int>{1, 1, 0, 0} : QVector<int>{0, 0, 0, 0}));
+
+        fake_uvc::clear_calls();
+        QVERIFY(!device.StartMoveUp(1));
+        QVERIFY(fake_uvc::calls().empty());
+    }
+
+    void closeAndRelease()
+    {
+        fake_uvc::add_camera(ptz("PTZ A"));
+        fake_uvc::add_camera(ptz("PTZ B"));
+        {
+            USBDevice device;
+            device.CloseDevice(); // nothing open: nothing to do
+            QVERIFY(fake_uvc::calls().empty());
+
+            QVERIFY(open(device, 0));
+            device.CloseDevice();
+            device.CloseDevice();
+            QCOMPARE(device.open_index, -1);
+            QVERIFY(!device.devh);
+            QCOMPARE(sent(), QStringList{});
+            QCOMPARE(fake_uvc::calls().size(), size_t(1));
+            QCOMPARE(fake_uvc::calls()[0].function, std::string("uvc_close"));
+
+            // Each open replaces the previous context and list; a camera
+            // still open is closed first rather than left to a dead context.
+            QVERIFY(open(device, 1));
+            QTest::ignoreMessage(QtDebugMsg, "open success");
+            QVERIFY(device.OpenDevice(0));
+            QCOMPARE(functions().mid(0, 3), (QStringList{"uvc_close", "uvc_free_device_list", "uvc_exit"}));
+            QCOMPARE(taken(), (QVector<int>{1, 1, 0, 1}));
+            QCOMPARE(device.open_index, 0);
+            fake_uvc::clear_calls();
+        }
+        // The destructor closes the handle itself before releasing the rest.
+        QCOMPARE(functions(), (QStringList{"uvc_close", "uvc_free_device_list", "uvc_exit"}));
+    }
+
+    // The rows share one table: the wire values, the no-camera rule, the
+    // result convention and the missing-entity guard all run on each.
+    void wireRequests_data()
+    {
+        QTest::addColumn<Op>("op");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<bool>("cameraTerminal"); // else a processing-unit request
+
+        const auto row = [](const char *name, Op op, const char *request, bool terminal) {
+            QTest::newRow(name) << op << QString(request) << terminal;
+        };
+        row("StartMoveUp(300)", [](USBDevice &d) { return d.StartMoveUp(300); }, "uvc_set_pantilt_rel(0,0,1,44)", true);
+        row("StartMoveDown(16)", [](USBDevice &d) { return d.StartMoveDown(16); }, "uvc_set_pantilt_rel(0,0,-1,16)", true);
+        row("StartMoveLeft(3)", [](USBDevice &d) { return d.StartMoveLeft(3); }, "uvc_set_pantilt_rel(-1,3,0,0)", true);
+        row("StartMoveRight(24)", [](USBDevice &d) { return d.StartMoveRight(24); }, "uvc_set_pantilt_rel(1,24,0,0)", true);
+        row("StopMoveUp", &USBDevice::StopMoveUp, "uvc_set_pantilt_rel(0,0,0,0)", true);
+        row("StopMoveDown", &USBDevice::StopMoveDown, "uvc_set_pantilt_rel(0,0,0,0)", true);
+        row("StopMoveLeft", &USBDevice::StopMoveLeft, "uvc_set_pantilt_rel(0,0,0,0)", true);
+        row("StopMoveRight", &USBDevice::StopMoveRight, "uvc_set_pantilt_rel(0,0,0,0)", true);
+        row("StartMove(1,300,-1,16)", [](USBDevice &d) { return d.StartMove(1, 300, -1, 16); }, "uvc_set_pantilt_rel(1,44,-1,16)", true);
+        row("StartMove(-1,21,1,14)", [](USBDevice &d) { return d.StartMove(-1, 21, 1, 14); }, "uvc_set_pantilt_rel(-1,21,1,14)", true);
+        row("StartMove(0,0,-1,2)", [](USBDevice &d) { return d.StartMove(0, 0, -1, 2); }, "uvc_set_pantilt_rel(0,0,-1,2)", true);
+        row("StartMove(5,1,-9,2)", [](USBDevice &d) { return d.StartMove(5, 1, -9, 2); }, "uvc_set_pantilt_rel(1,1,-1,2)", true);
+        row("StartFocusNear(3)", [](USBDevice &d) { return d.StartFocusNear(3); }, "uvc_set_focus_rel(1,3)", true);
+        row("StartFocusFar(260)", [](USBDevice &d) { return d.StartFocusFar(260); }, "uvc_set_focus_rel(-1,4)", true);
+        row("StopFocus", &USBDevice::StopFocus, "uvc_set_focus_rel(0,0)", true);
+        row("StartZoomTele(256)", [](USBDevice &d) { return d.StartZoomTele(256); }, "uvc_set_zoom_rel(1,1,0)", true);
+        row("StartZoomWide(7)", [](USBDevice &d) { return d.StartZoomWide(7); }, "uvc_set_zoom_rel(-1,1,7)", true);
+        row("StopZoom", &USBDevice::StopZoom, "uvc_set_zoom_rel(0,1,5)", true);
+        row("SetZoom0", &USBDevice::SetZoom0, "uvc_set_zoom_abs(0)", true);
+        row("SetP0", &USBDevice::SetP0, "uvc_set_pantilt_abs(0,0)", true);
+        row("SetT0", &USBDevice::SetT0, "uvc_set_pantilt_abs(0,0)", true);
+
+        row("OpenMirror", &USBDevice::OpenMirror, "uvc_set_roll_abs(1)", true);
+        row("CloseMirror", &USBDevice::CloseMirror, "uvc_set_roll_abs(2)", true);
+        row("OpenFlip", &USBDevice::OpenFlip, "uvc_set_roll_abs(3)", true);
+        row("CloseFlip", &USBDevice::CloseFlip, "uvc_set_roll_abs(4)", true);
+        row("CloseMute", &USBDevice::CloseMute, "uvc_set_roll_abs(5)", true);
+        row("OpenMute", &USBDevice::OpenMute, "uvc_set_roll_abs(6)", true);
+        row("SetFocusAuto", &USBDevice::SetFocusAuto, "uvc_set_roll_abs(7)", true);
+        row("SetFocusManual", &USBDevice::SetFocusManual, "uvc_set_roll_abs(8)", true);
+        row("HomePosition", &USBDevice::HomePosition, "uvc_set_roll_abs(9)", true);
+        row("OpenMenu", &USBDevice::OpenMenu, "uvc_set_roll_abs(10)", true);
+        row("CloseMenu", &USBDevice::CloseMenu, "uvc_set_roll_abs(11)", true);
+        row("OpenAI", &USBDevice::OpenAI, "uvc_set_roll_abs(16)", true);
+        row("CloseAI", &USBDevice::CloseAI, "uvc_set_roll_abs(17)", true);
+        row("OpenFreeze", &USBDevice::OpenFreeze, "uvc_set_roll_abs(18)", true);
+        row("CloseFreeze", &USBDevice::CloseFreeze, "uvc_set_roll_abs(19)", true);
+        row("SetPreset(3)", [](USBDevice &d) { return d.SetPreset(3); }, "uvc_set_roll_abs(23)", true);
+        row("SetPreset(40)", [](USBDevice &d) { return d.SetPreset(40); }, "uvc_set_roll_abs(60)", true);
+        row("SetPreset(255)", [](USBDevice &d) { return d.SetPreset(255); }, "uvc_set_roll_abs(275)", true);
+        row("ClearPreset(0)", [](USBDevice &d) { return d.ClearPreset(0); }, "uvc_set_roll_abs(60)", true);
+        row("ClearPreset(8)", [](USBDevice &d) { return d.ClearPreset(8); }, "uvc_set_roll_abs(68)", true);
+        row("CallPreset(8)", [](USBDevice &d) { return d.CallPreset(8); }, "uvc_set_roll_abs(108)", true);
+        row("CallPreset(255)", [](USBDevice &d) { return d.CallPreset(255); }, "uvc_set_roll_abs(355)", true);
+
+        row("SetBrightness(-5)", [](USBDevice &d) { return d.SetBrightness(-5); }, "uvc_set_brightness(-5)", false);
+        row("SetBrightness(40000)", [](USBDevice &d) { return d.SetBrightness(40000); }, "uvc_set_brightness(-25536)", false);
+        row("SetHue(32768)", [](USBDevice &d) { return d.SetHue(32768); }, "uvc_set_hue(-32768)", false);
+        row("SetContrast(-1)", [](USBDevice &d) { return d.SetContrast(-1); }, "uvc_set_contrast(65535)", false);
+        row("SetContrast(70000)", [](USBDevice &d) { return d.SetContrast(70000); }, "uvc_set_contrast(4464)", false);
+        row("SetSaturation(65536)", [](USBDevice &d) { return d.SetSaturation(65536); }, "uvc_set_saturation(0)", false);
+        row("SetSharpness(-2)", [](USBDevice &d) { return d.SetSharpness(-2); }, "uvc_set_sharpness(65534)", false);
+        row("SetGamma(300)", [](USBDevice &d) { return d.SetGamma(300); }, "uvc_set_gamma(300)", false);
+        row("SetBLC(2)", [](USBDevice &d) { return d.SetBLC(2); }, "uvc_set_backlight_compensation(2)", false);
+        row("OpenBLC", &USBDevice::OpenBLC, "uvc_set_backlight_compensation(1)", false);
+        row("CloseBLC", &USBDevice::CloseBLC, "uvc_set_backlight_compensation(0)", false);
+        row("SetWhiteBalance(-1)", [](USBDevice &d) { return d.SetWhiteBalance(-1); }, "uvc_set_white_balance_temperature(65535)", false);
+        row("SetWhiteBalanceAuto(257)", [](USBDevice &d) { return d.SetWhiteBalanceAuto(257); }, "uvc_set_white_balance_temperature_auto(1)", false);
+        row("SetGain(65537)", [](USBDevice &d) { return d.SetGain(65537); }, "uvc_set_gain(1)", false);
+        row("SetFlicker(258)", [](USBDevice &d) { return d.SetFlicker(258); }, "uvc_set_power_line_frequency(2)", false);
+    }
+
+    void wireRequests()
+    {
+        QFETCH(Op, op);
+        QFETCH(QString, request);
+        fake_uvc::add_camera(webcam());
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        QVERIFY(open(device));
+
+        QVERIFY(op(device));
+        QCOMPARE(sent(), QStringList{request});
+        QCOMPARE(fake_uvc::control_calls()[0].device, 1);
+    }
+
+    void requestsWithoutCamera_data() { wireRequests_data(); }
+    void requestsWithoutCamera()
+    {
+        QFETCH(Op, op);
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        QVERIFY(!op(device));
+        QVERIFY(fake_uvc::calls().empty());
+
+        // The same after the camera was open and closed again.
+        QVERIFY(open(device));
+        device.CloseDevice();
+        fake_uvc::clear_calls();
+        QVERIFY(!op(device));
+        QVERIFY(fake_uvc::calls().empty());
+    }
+
+    // Writes count as done when libuvc's status is 0 or positive.
+    void requestStatus_data() { wireRequests_data(); }
+    void requestStatus()
+    {
+        QFETCH(Op, op);
+        QFETCH(QString, request);
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        QVERIFY(open(device));
+
+        auto &status = fake_uvc::camera(0).status[functionOf(request)];
+        status = kPipeError;
+        QVERIFY(!op(device));
+        status = 1;
+        QVERIFY(op(device));
+        QCOMPARE(sent().size(), 2);
+    }
+
+    // libuvc would dereference the missing entity; the request must not be made.
+    void requestsWithoutEntity_data() { wireRequests_data(); }
+    void requestsWithoutEntity()
+    {
+        QFETCH(Op, op);
+        QFETCH(bool, cameraTerminal);
+        Camera camera = ptz("PTZ");
+        (cameraTerminal ? camera.has_camera_terminal : camera.has_processing_unit) = false;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+
+        QVERIFY(!op(device));
+        QCOMPARE(sent(), QStringList{});
+
+        // The other entity's absence does not stop the request.
+        fake_uvc::camera(0).has_camera_terminal = cameraTerminal;
+        fake_uvc::camera(0).has_processing_unit = !cameraTerminal;
+        QVERIFY(op(device));
+        QCOMPARE(sent().size(), 1);
+    }
+
+    void noRequestOperations()
+    {
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        QVERIFY(open(device));
+        for (auto op : {&USBDevice::OpenPower, &USBDevice::ClosePower, &USBDevice::SetFocusPush,
+                        &USBDevice::PushWB, &USBDevice::PushMF})
+            QVERIFY(!(device.*op)());
+        QVERIFY(fake_uvc::calls().empty());
+    }
+
+    void reads_data()
+    {
+        QTest::addColumn<Read>("read");
+        QTest::addColumn<std::string>("control");
+        QTest::addColumn<long>("stored");   // the camera's current value
+        QTest::addColumn<long>("expected"); // as the reader widens it
+        QTest::addColumn<bool>("keepsStatus");
+        QTest::addColumn<bool>("cameraTerminal");
+
+        const auto row = [](const char *name, Read read, const char *control, long stored, long expected,
+                            bool keepsStatus, bool terminal) {
+            QTest::newRow(name) << read << std::string(control) << stored << expected << keepsStatus << terminal;
+        };
+        row("GetBrightness", &USBDevice::GetBrightness, "brightness", -300, -300, true, false);
+        row("GetHue", &USBDevice::GetHue, "hue", -10, -10, false, false);
+        row("GetContrast", &USBDevice::GetContrast, "contrast", 65535, 65535, true, false);
+        row("GetSaturation", &USBDevice::GetSaturation, "saturation", 40000, 40000, false, false);
+        row("GetSharpness", &USBDevice::GetSharpness, "sharpness", 65535, 65535, false, false);
+        row("GetWhiteBalance", &USBDevice::GetWhiteBalance, "white_balance_temperature", 6500, 6500, false, false);
+        row("GetBLC", &USBDevice::GetBLC, "backlight_compensation", 40000, 40000, true, false);
+        row("GetGamma", &USBDevice::GetGamma, "gamma", 65535, 65535, true, false);
+        row("GetGain", &USBDevice::GetGain, "gain", 33000, 33000, false, false);
+        row("GetFlicker", &USBDevice::GetFlicker, "power_line_frequency", 255, 255, false, false);
+        row("GetZoom", &USBDevice::GetZoom, "zoom_abs", 40000, 40000, false, true);
+        row("GetFocus", &USBDevice::GetFocus, "focus_abs", 65535, 65535, false, true);
+    }
+
+    void reads()
+    {
+        QFETCH(Read, read);
+        QFETCH(std::string, control);
+        QFETCH(long, stored);
+        QFETCH(long, expected);
+        QFETCH(bool, keepsStatus);
+        Camera camera = ptz("PTZ");
+        camera.controls[control] = ControlState{stored, 0, 0, 0};
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        device.last_status = 77;
+
+        long value = kUntouched;
+        QVERIFY(read(device, &value));
+        QCOMPARE(value, expected);
+        QCOMPARE(sent(), QStringList{QStringLiteral("uvc_get_%1(0x81)").arg(QString::fromStdString(control))});
+        QCOMPARE(device.last_status, keepsStatus ? 0 : 77);
+    }
+
+    // A read is done only on status 0: a short answer (positive) leaves
+    // libuvc's output unwritten, so the target must stay as it was.
+    void readFailures_data()
+    {
+        QTest::addColumn<Read>("read");
+        QTest::addColumn<std::string>("control");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("keepsStatus");
+
+        const struct { const char *name; Read read; const char *control; bool keepsStatus; } readers[] = {
+            {"GetBrightness", &USBDevice::GetBrightness, "brightness", true},
+            {"GetHue", &USBDevice::GetHue, "hue", false},
+            {"GetGamma", &USBDevice::GetGamma, "gamma", true},
+            {"GetFlicker", &USBDevice::GetFlicker, "power_line_frequency", false},
+            {"GetZoom", &USBDevice::GetZoom, "zoom_abs", false},
+        };
+        for (const auto &r : readers) {
+            for (const int status : {kPipeError, 1})
+                QTest::addRow("%s status %d", r.name, status)
+                    << r.read << std::string(r.control) << status << r.keepsStatus;
+        }
+    }
+
+    void readFailures()
+    {
+        QFETCH(Read, read);
+        QFETCH(std::string, control);
+        QFETCH(int, status);
+        QFETCH(bool, keepsStatus);
+        Camera camera = ptz("PTZ");
+        camera.controls[control] = ControlState{9, 0, 0, 0};
+        camera.status["uvc_get_" + control + ":0x81"] = status;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        device.last_status = 77;
+
+        long value = kUntouched;
+        QVERIFY(!read(device, &value));
+        QCOMPARE(value, kUntouched);
+        QCOMPARE(sent().size(), 1);
+        QCOMPARE(device.last_status, keepsStatus ? status : 77);
+    }
+
+    void readsWithoutCameraOrEntity_data() { reads_data(); }
+    void readsWithoutCameraOrEntity()
+    {
+        QFETCH(Read, read);
+        QFETCH(bool, cameraTerminal);
+        Camera camera = ptz("PTZ");
+        (cameraTerminal ? camera.has_camera_terminal : camera.has_processing_unit) = false;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        long value = kUntouched;
+
+        QVERIFY(!read(device, &value));
+        QVERIFY(fake_uvc::calls().empty());
+
+        QVERIFY(open(device));
+        device.last_status = 77;
+        QVERIFY(!read(device, &value));
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(value, kUntouched);
+        QCOMPARE(device.last_status, 77); // no request, no status
+    }
+
+    void loadProperties()
+    {
+        fake_uvc::add_camera(imageCamera());
+        USBDevice device;
+        QVERIFY(open(device));
+
+        QVERIFY(device.GetPropertyValues());
+
+        QStringList expected;
+        for (const char *control : {"backlight_compensation", "gamma", "contrast", "saturation", "brightness",
+                                    "hue", "sharpness", "white_balance_temperature", "power_line_frequency"})
+            for (const char *code : {"0x81", "0x82", "0x83", "0x87"})
+                expected << QStringLiteral("uvc_get_%1(%2)").arg(control, code);
+        QCOMPARE(sent(), expected);
+
+        const struct { const char *name; Record record; std::string control; } records[] = {
+            {"blc", &USBDevice::blc, "backlight_compensation"},
+            {"gamma", &USBDevice::gamma, "gamma"},
+            {"contrast", &USBDevice::contrast, "contrast"},
+            {"saturation", &USBDevice::saturation, "saturation"},
+            {"brightness", &USBDevice::brightness, "brightness"},
+            {"hue", &USBDevice::hue, "hue"},
+            {"sharpness", &USBDevice::sharpness, "sharpness"},
+            {"wb", &USBDevice::wb, "white_balance_temperature"},
+            {"flicker", &USBDevice::flicker, "power_line_frequency"},
+        };
+        for (const auto &r : records) {
+            const PropertyInfo &info = device.*r.record;
+            const ControlState &state = fake_uvc::camera(0).controls.at(r.control);
+            QVERIFY2(info.cur == state.cur && info.min == state.min && info.max == state.max
+                         && info.def == state.def && info.valid == 1,
+                     r.name);
+        }
+    }
+
+    // A rejected or short read during a load keeps that field as it was;
+    // the load goes on and still reports success.
+    void loadRejections_data()
+    {
+        QTest::addColumn<std::string>("forced");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Record>("record");
+        QTest::addColumn<QString>("kept"); // fields left untouched
+
+        QTest::newRow("gamma cur rejected") << std::string("uvc_get_gamma:0x81") << kPipeError << Record(&USBDevice::gamma) << "cur";
+        QTest::newRow("gamma cur short") << std::string("uvc_get_gamma:0x81") << 1 << Record(&USBDevice::gamma) << "cur";
+        QTest::newRow("hue min short") << std::string("uvc_get_hue:0x82") << 1 << Record(&USBDevice::hue) << "min";
+        QTest::newRow("wb max rejected") << std::string("uvc_get_white_balance_temperature:0x83") << kPipeError << Record(&USBDevice::wb) << "max";
+        QTest::newRow("contrast def rejected") << std::string("uvc_get_contrast:0x87") << kPipeError << Record(&USBDevice::contrast) << "def";
+        QTest::newRow("flicker cur short") << std::string("uvc_get_power_line_frequency:0x81") << 1 << Record(&USBDevice::flicker) << "cur";
+        QTest::newRow("no gamma control") << std::string("uvc_get_gamma") << kPipeError << Record(&USBDevice::gamma) << "cur min max def";
+    }
+
+    void loadRejections()
+    {
+        QFETCH(std::string, forced);
+        QFETCH(int, status);
+        QFETCH(Record, record);
+        QFETCH(QString, kept);
+        Camera camera = imageCamera();
+        camera.status[forced] = status;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        device.*record = PropertyInfo{kUntouched, kUntouched, kUntouched, kUntouched, 0};
+
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(sent().size(), 36);
+
+        const PropertyInfo &info = device.*record;
+        const ControlState &state = camera.controls.at(forced.substr(8, forced.find(':') - 8));
+        QCOMPARE(info.valid, 1L);
+        QCOMPARE(info.cur, kept.contains("cur") ? kUntouched : state.cur);
+        QCOMPARE(info.min, kept.contains("min") ? kUntouched : state.min);
+        QCOMPARE(info.max, kept.contains("max") ? kUntouched : state.max);
+        QCOMPARE(info.def, kept.contains("def") ? kUntouched : state.def);
+        QCOMPARE(device.brightness.cur, -300L); // the other records still load
+    }
+
+    void loadAndDefaultsNeedCameraAndUnit()
+    {
+        Camera camera = imageCamera();
+        camera.has_processing_unit = false;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(!device.GetPropertyValues());
+        QVERIFY(!device.SetDefaultValues());
+        QVERIFY(fake_uvc::calls().empty());
+
+        QVERIFY(open(device));
+        QVERIFY(!device.GetPropertyValues());
+        QVERIFY(!device.SetDefaultValues());
+        QCOMPARE(sent(), QStringList{});
+        QCOMPARE(device.gamma.valid, 0L);
+
+        // Without a camera terminal the image controls still load.
+        fake_uvc::camera(0).has_processing_unit = true;
+        fake_uvc::camera(0).has_camera_terminal = false;
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(sent().size(), 36);
+    }
+
+    // Defaults are written back only where this camera's last load read
+    // them, in a fixed order, reduced to the wire type; results are ignored.
+    void defaults_data()
+    {
+        QTest::addColumn<Statuses>("forced");
+        QTest::addColumn<QStringList>("written");
+
+        const QStringList all{
+            "uvc_set_brightness(-5)", "uvc_set_saturation(128)", "uvc_set_sharpness(8)",
+            "uvc_set_contrast(40000)", "uvc_set_hue(7)", "uvc_set_gamma(250)",
+            "uvc_set_backlight_compensation(3)", "uvc_set_white_balance_temperature(5000)",
+        };
+        QTest::newRow("all read") << Statuses{} << all;
+        QStringList noGamma = all;
+        noGamma.removeAt(5);
+        QTest::newRow("gamma def rejected") << Statuses{{"uvc_get_gamma:0x87", kPipeError}} << noGamma;
+        QStringList noHue = all;
+        noHue.removeAt(4);
+        QTest::newRow("hue def short") << Statuses{{"uvc_get_hue:0x87", 1}} << noHue;
+        QTest::newRow("only the def request counts")
+            << Statuses{{"uvc_get_gamma:0x81", kPipeError}, {"uvc_get_gamma:0x83", kPipeError}} << all;
+        QTest::newRow("writes rejected") << Statuses{{"uvc_set_brightness", kPipeError}, {"uvc_set_hue", kPipeError}}
+                                         << all;
+    }
+
+    void defaults()
+    {
+        QFETCH(Statuses, forced);
+        QFETCH(QStringList, written);
+        Camera camera = imageCamera();
+        camera.status = forced;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        QVERIFY(device.GetPropertyValues());
+        fake_uvc::clear_calls();
+
+        QVERIFY(device.SetDefaultValues());
+        QCOMPARE(sent(), written);
+    }
+
+    // Records outlive a camera and a load, but a default is written back
+    // only when the open camera's last load read it.
+    void defaultsComeFromTheLastLoad()
+    {
+        fake_uvc::add_camera(imageCamera());
+        Camera other = imageCamera();
+        other.status["uvc_get_contrast:0x87"] = kPipeError;
+        fake_uvc::add_camera(other);
+        USBDevice device;
+        QVERIFY(open(device, 0));
+        QVERIFY(device.GetPropertyValues());
+
+        device.CloseDevice();
+        QVERIFY(open(device, 1));
+        QVERIFY(device.SetDefaultValues()); // not loaded yet: nothing known
+        QCOMPARE(sent(), QStringList{});
+
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.contrast.def, 40000L); // left over from the first camera
+        fake_uvc::clear_calls();
+        QVERIFY(device.SetDefaultValues());
+        const QStringList written = sent();
+        QCOMPARE(written.size(), 7);
+        QVERIFY(!written.join(' ').contains("contrast"));
+        for (const auto &call : fake_uvc::control_calls())
+            QCOMPARE(call.device, 1);
+
+        // A later load of the same camera whose gamma default is rejected.
+        fake_uvc::camera(1).status["uvc_get_gamma:0x87"] = kPipeError;
+        QVERIFY(device.GetPropertyValues());
+        fake_uvc::clear_calls();
+        QVERIFY(device.SetDefaultValues());
+        QCOMPARE(sent().size(), 6);
+        QVERIFY(!sent().join(' ').contains("gamma"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCamera)
+#include "tst_camera.moc"
