@@ -39,21 +39,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Last pointer position from a press or move; the centre while idle.
     int m_mouseX;
     int m_mouseY;
+    // The knob as last painted. The ticks report this point rather than the
+    // raw pointer, so what the user sees is what the camera is told.
     int m_knobX = 0;
     int m_knobY = 0;
-    int m_knobRadius = 0;
-    int m_centreX = 0;
-    int m_centreY = 0;
-    int m_padRadius = 0;
-    double m_distance = 0.0;
     bool m_pressed = false;
     QTimer *m_keyTimer;
     QTimer *m_speedTimer;
     double m_scale;
-    int m_lowerBound = 0;
-    int m_upperBound = 0;
 };
 
 #endif

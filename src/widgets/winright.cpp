@@ -1,0 +1,155 @@
+#include "winright.h"
+
+#include "ui_winright.h"
+
+#include <QIcon>
+
+int af_flag = 0;
+
+namespace {
+// The neutral centre of the zoom and focus sliders: the distance from it is
+// the speed, so letting go must bring a slider back here.
+constexpr int kSliderRest = 7;
+
+const QString kArrowLeft = QStringLiteral(":/image/icon/arrow_left.png");
+const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
+} // namespace
+
+WinRight::WinRight(QWidget *parent)
+    : QWidget(parent), ui(new WinRightForm)
+{
+    // A QWidget subclass paints its style sheet background only when asked
+    // to; without it the panel's background picture never shows.
+    setAttribute(Qt::WA_StyledBackground);
+    ui->setupUi(this);
+    connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
+    connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
+    connect(ui->widget, &RockerHandle::Speed_Tilt, this, &WinRight::TP_Tilt);
+}
+
+WinRight::~WinRight()
+{
+    delete ui;
+}
+
+void WinRight::TP_key(int num)
+{
+    emit keyNumchanged(num);
+}
+
+void WinRight::TP_Pan(int num)
+{
+    emit Speed_Pan(num);
+}
+
+void WinRight::TP_Tilt(int num)
+{
+    emit Speed_Tilt(num);
+}
+
+void WinRight::on_BT_Top_toggled(bool checked)
+{
+    emit BT_Pressed(checked ? TopOn : TopOff);
+}
+
+void WinRight::on_BT_Close_clicked()
+{
+    emit BT_Pressed(CloseApp);
+}
+
+// The arrow points the way the next click will slide the image panel. It
+// changes only after the receiver has slid the panel.
+void WinRight::on_toolButton_clicked()
+{
+    const bool show = !m_panelShown;
+    emit BT_Show(show);
+    m_panelShown = show;
+    ui->toolButton->setIcon(QIcon(show ? kArrowRight : kArrowLeft));
+}
+
+// The main window watches the sliders' values itself; the panel only owns
+// their spring-back on release.
+void WinRight::on_Slider_Fucus_valueChanged(int)
+{
+}
+
+void WinRight::on_Slider_Zoom_valueChanged(int)
+{
+}
+
+// These run before the main window's own release handlers, which are
+// connected later, so the main window sees the value return to rest first.
+void WinRight::on_Slider_Zoom_sliderReleased()
+{
+    ui->Slider_Zoom->setValue(kSliderRest);
+}
+
+void WinRight::on_Slider_Fucus_sliderReleased()
+{
+    ui->Slider_Fucus->setValue(kSliderRest);
+}
+
+void WinRight::on_BT_AF_clicked()
+{
+    if (af_flag == 1) {
+        ui->BT_AF->setText(QStringLiteral("AF"));
+        af_flag = 0;
+        emit AF_MF_Push(FocusAutoRequest);
+    } else {
+        ui->BT_AF->setText(QStringLiteral("MF"));
+        af_flag = 1;
+        emit AF_MF_Push(FocusManualRequest);
+    }
+}
+
+void WinRight::on_BT_1_clicked() { presetClicked(1); }
+void WinRight::on_BT_2_clicked() { presetClicked(2); }
+void WinRight::on_BT_3_clicked() { presetClicked(3); }
+void WinRight::on_BT_4_clicked() { presetClicked(4); }
+void WinRight::on_BT_5_clicked() { presetClicked(5); }
+void WinRight::on_BT_6_clicked() { presetClicked(6); }
+void WinRight::on_BT_7_clicked() { presetClicked(7); }
+void WinRight::on_BT_8_clicked() { presetClicked(8); }
+void WinRight::on_BT_0_clicked() { presetClicked(0); }
+
+// The number always goes first: the main window keeps it and applies it when
+// the operation code arrives. A store or clear is a one-shot mode; with both
+// modes on the operation is ambiguous, so only the number is reported.
+void WinRight::presetClicked(int number)
+{
+    emit ChangePresetno(number);
+    if (m_setMode && m_clearMode)
+        return;
+    if (m_setMode) {
+        emit BT_Pressed(PresetStore);
+        ReSetClear();
+    } else if (m_clearMode) {
+        emit BT_Pressed(PresetClear);
+        ReSetClear();
+    } else {
+        emit BT_Pressed(PresetCall);
+    }
+}
+
+// Unchecking goes through the buttons so that their toggled slots clear the
+// modes and the buttons' look follows.
+void WinRight::ReSetClear()
+{
+    ui->BT_Set->setChecked(false);
+    ui->BT_Clear->setChecked(false);
+}
+
+void WinRight::on_BT_Set_toggled(bool checked)
+{
+    m_setMode = checked;
+}
+
+void WinRight::on_BT_Clear_toggled(bool checked)
+{
+    m_clearMode = checked;
+}
+
+void WinRight::on_Box_Camera_USB_currentIndexChanged(int index)
+{
+    emit Setting_Press(index);
+}
