@@ -26,6 +26,13 @@ QImage grabAndSave(QWidget *widget, const QString &file)
     return image;
 }
 
+// The dark background picture, not the light default window colour that
+// shows when the panel does not paint its style sheet background.
+bool isBackground(QRgb pixel)
+{
+    return qAlpha(pixel) == 255 && qGray(pixel) < 100;
+}
+
 bool isHandleBlue(QRgb pixel)
 {
     return qBlue(pixel) > 200 && qBlue(pixel) > qRed(pixel) + 40;
@@ -57,8 +64,7 @@ void TestRender::leftPanel()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QImage image = grabAndSave(&panel, QStringLiteral("winleft.png"));
     QCOMPARE(image.size(), QSize(267, 417));
-    // The background picture covers the panel.
-    QCOMPARE(qAlpha(image.pixel(100, 405)), 255);
+    QVERIFY(isBackground(image.pixel(100, 370)));
     // Sliders at value 0 show their handle at the left end.
     const QSlider *slider = panel.findChild<QSlider *>(QStringLiteral("Slider_Brightness"));
     const QPoint leftEnd = slider->geometry().topLeft() + QPoint(8, slider->height() / 2);
@@ -72,7 +78,7 @@ void TestRender::rightPanelAtRest()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QImage image = grabAndSave(&panel, QStringLiteral("winright.png"));
     QCOMPARE(image.size(), QSize(224, 417));
-    QCOMPARE(qAlpha(image.pixel(200, 405)), 255);
+    QVERIFY(isBackground(image.pixel(200, 405)));
     for (const char *name : {"Slider_Zoom", "Slider_Fucus"}) {
         const QSlider *slider = panel.findChild<QSlider *>(QLatin1String(name));
         const QPoint middle = slider->geometry().center();
