@@ -1,0 +1,167 @@
+#include "descriptors.h"
+
+#include "emucam.h"
+
+namespace emucam {
+namespace {
+
+constexpr std::uint8_t kDeviceType = 0x01;
+constexpr std::uint8_t kConfigurationType = 0x02;
+constexpr std::uint8_t kStringType = 0x03;
+constexpr std::uint8_t kInterfaceType = 0x04;
+constexpr std::uint8_t kEndpointType = 0x05;
+constexpr std::uint8_t kInterfaceAssociationType = 0x0B;
+constexpr std::uint8_t kCsInterface = 0x24;
+constexpr std::uint8_t kCsEndpoint = 0x25;
+
+constexpr std::uint8_t kVideoClass = 0x0E;
+constexpr std::uint8_t kVideoControl = 0x01;
+constexpr std::uint8_t kVideoStreaming = 0x02;
+constexpr std::uint8_t kVideoInterfaceCollection = 0x03;
+
+constexpr std::uint8_t kVcHeader = 0x01;
+constexpr std::uint8_t kVcInputTerminal = 0x02;
+constexpr std::uint8_t kVcOutputTerminal = 0x03;
+constexpr std::uint8_t kVcProcessingUnit = 0x05;
+constexpr std::uint8_t kVsInputHeader = 0x01;
+constexpr std::uint8_t kVsFormatMjpeg = 0x06;
+constexpr std::uint8_t kVsFrameMjpeg = 0x07;
+constexpr std::uint8_t kEpInterrupt = 0x03;
+
+constexpr std::uint16_t kUvc11 = 0x0110;
+constexpr std::uint16_t kCameraTerminalType = 0x0201;
+constexpr std::uint16_t kStreamingTerminalType = 0x0101;
+constexpr std::uint8_t kStatusEndpoint = 0x83;
+constexpr std::uint8_t kVideoEndpoint = 0x81;
+
+void put16(Bytes &b, std::uint32_t v)
+{
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+
+void put32(Bytes &b, std::uint32_t v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+void append(Bytes &to, const Bytes &from) { to.insert(to.end(), from.begin(), from.end()); }
+
+// The VideoControl interface's class-specific descriptors (header first).
+Bytes videoControlBlock(const DescriptorSpec &spec)
+{
+    Bytes units;
+    // Camera terminal, bControlSize 3.
+    units.insert(units.end(), {18, kCsInterface, kVcInputTerminal, kCameraTerminalId});
+    put16(units, kCameraTerminalType);
+    units.insert(units.end(), {0, 0});      // bAssocTerminal, iTerminal
+    put16(units, 0);                        // wObjectiveFocalLengthMin
+    put16(units, 0);                        // wObjectiveFocalLengthMax
+    put16(units, 0);                        // wOcularFocalLength
+    units.push_back(3);
+    units.push_back(spec.cameraControls & 0xFF);
+    units.push_back((spec.cameraControls >> 8) & 0xFF);
+    units.push_back((spec.cameraControls >> 16) & 0xFF);
+    std::uint8_t outputSource = kCameraTerminalId;
+    if (spec.processingUnit) {
+        // UVC 1.1 layout: bControlSize 2, iProcessing, bmVideoStandards.
+        units.insert(units.end(), {12, kCsInterface, kVcProcessingUnit, kProcessingUnitId,
+                                   kCameraTerminalId});
+        put16(units, 0);                    // wMaxMultiplier
+        units.push_back(2);
+        put16(units, spec.processingControls);
+        units.insert(units.end(), {0, 0});  // iProcessing, bmVideoStandards
+        outputSource = kProcessingUnitId;
+    }
+    units.insert(units.end(), {9, kCsInterface, kVcOutputTerminal, kOutputTerminalId});
+    put16(units, kStreamingTerminalType);
+    units.insert(units.end(), {0, outputSource, 0});
+
+    Bytes header = {13, kCsInterface, kVcHeader};
+    put16(header, kUvc11);
+    put16(header, static_cast<std::uint32_t>(13 + units.size()));
+    put32(header, 48000000);                // dwClockFrequency
+    header.insert(header.end(), {1, 1});    // one streaming interface: number 1
+    append(header, units);
+    return header;
+}
+
+Bytes videoStreamingBlock()
+{
+    Bytes format = {11, kCsInterface, kVsFormatMjpeg, 1, 1, 1, 1, 0, 0, 0, 0};
+    Bytes frame = {30, kCsInterface, kVsFrameMjpeg, 1, 0};
+    put16(frame, 1280);
+    put16(frame, 720);
+    put32(frame, 1280 * 720 * 16 * 30);     // dwMinBitRate
+    put32(frame, 1280 * 720 * 16 * 30);     // dwMaxBitRate
+    put32(frame, 1280 * 720 * 2);           // dwMaxVideoFrameBufferSize
+    put32(frame, 333333);                   // 30 fps
+    frame.push_back(1);
+    put32(frame, 333333);
+    const std::size_t total = 14 + format.size() + frame.size();
+    Bytes header = {14, kCsInterface, kVsInputHeader, 1};
+    put16(header, static_cast<std::uint32_t>(total));
+    // bEndpointAddress, bmInfo, bTerminalLink, bStillCaptureMethod,
+    // bTriggerSupport, bTriggerUsage, bControlSize, bmaControls
+    header.insert(header.end(), {kVideoEndpoint, 0, kOutputTerminalId, 0, 0, 0, 1, 0});
+    append(header, format);
+    append(header, frame);
+    return header;
+}
+
+} // namespace
+
+Bytes deviceDescriptor(const DescriptorSpec &spec)
+{
+    // Class EF/02/01: the device uses interface association descriptors.
+    Bytes d = {18, kDeviceType};
+    put16(d, 0x0200);
+    d.insert(d.end(), {0xEF, 0x02, 0x01, 64});
+    put16(d, spec.vendorId);
+    put16(d, spec.productId);
+    put16(d, 0x0100);
+    d.push_back(spec.hasManufacturer ? kManufacturerIndex : 0);
+    d.push_back(spec.hasProduct ? kProductIndex : 0);
+    d.push_back(spec.hasSerial ? kSerialIndex : 0);
+    d.push_back(1);
+    return d;
+}
+
+Bytes configurationDescriptor(const DescriptorSpec &spec)
+{
+    Bytes body = {8, kInterfaceAssociationType, 0, 2, kVideoClass, kVideoInterfaceCollection, 0, 0};
+    body.insert(body.end(), {9, kInterfaceType, 0, 0, 1, kVideoClass, kVideoControl, 0, 0});
+    append(body, videoControlBlock(spec));
+    body.insert(body.end(), {7, kEndpointType, kStatusEndpoint, 0x03, 16, 0, 8});
+    body.insert(body.end(), {5, kCsEndpoint, kEpInterrupt, 16, 0});
+    body.insert(body.end(), {9, kInterfaceType, 1, 0, 1, kVideoClass, kVideoStreaming, 0, 0});
+    append(body, videoStreamingBlock());
+    body.insert(body.end(), {7, kEndpointType, kVideoEndpoint, 0x02, 0x00, 0x02, 0});
+
+    Bytes config = {9, kConfigurationType};
+    put16(config, static_cast<std::uint32_t>(9 + body.size()));
+    config.insert(config.end(), {2, 1, 0, 0x80, 250});
+    append(config, body);
+    return config;
+}
+
+Bytes languageDescriptor()
+{
+    return {4, kStringType, 0x09, 0x04};   // US English only
+}
+
+Bytes stringDescriptor(const std::string &text)
+{
+    // The emulated strings are ASCII; UTF-16LE is then one zero high byte
+    // each. A descriptor holds at most 126 characters.
+    const std::string shown = text.substr(0, 126);
+    Bytes d = {static_cast<std::uint8_t>(2 + 2 * shown.size()), kStringType};
+    for (unsigned char c : shown) {
+        d.push_back(c);
+        d.push_back(0);
+    }
+    return d;
+}
+
+} // namespace emucam
