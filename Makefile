@@ -5,7 +5,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build test run clean
+.PHONY: all deps configure build test run art clean
 
 all: build
 
@@ -23,6 +23,11 @@ test: build
 
 run: build
 	$(BUILD)/src/app/ptz-panel
+
+# Redraws the pictures of resources/image from their generator.
+art: configure
+	cmake --build $(BUILD) --target ptz-drawart -j$(JOBS)
+	$(BUILD)/tools/art/ptz-drawart resources/image
 
 clean:
 	rm -rf $(BUILD)
