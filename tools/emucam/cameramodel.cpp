@@ -507,23 +507,29 @@ std::string CameraModel::roll(int code)
         moveTo(p);
         return "home";
     }
-    const std::string preset = "preset " + std::to_string(code % kPresetCount);
-    const int n = code % kPresetCount;
-    if (code >= kStorePresetBase && code < kStorePresetBase + kPresetCount) {
-        motion_.presets[n] = position();
-        return preset + " store";
-    }
-    if (code >= kClearPresetBase && code < kClearPresetBase + kPresetCount) {
-        motion_.presets.erase(n);
-        return preset + " clear";
-    }
-    if (code >= kRecallPresetBase && code < kRecallPresetBase + kPresetCount) {
-        motion_.lastRecalled = n;
-        auto stored = motion_.presets.find(n);
-        if (stored == motion_.presets.end())
-            return preset + " recall (empty)";
-        moveTo(stored->second);
-        return preset + " recall";
+    struct Range {
+        int base;
+        const char *text;
+    };
+    static const Range ranges[] = {{kStorePresetBase, " store"}, {kClearPresetBase, " clear"},
+                                   {kRecallPresetBase, " recall"}};
+    for (const Range &r : ranges) {
+        const int n = code - r.base;
+        if (n < 0 || n >= kPresetCount)
+            continue;
+        const std::string text = "preset " + std::to_string(n) + r.text;
+        if (r.base == kStorePresetBase) {
+            motion_.presets[n] = position();
+        } else if (r.base == kClearPresetBase) {
+            motion_.presets.erase(n);
+        } else {
+            motion_.lastRecalled = n;
+            auto stored = motion_.presets.find(n);
+            if (stored == motion_.presets.end())
+                return text + " (empty)";
+            moveTo(stored->second);
+        }
+        return text;
     }
     return "unknown roll command " + std::to_string(code);
 }

@@ -163,6 +163,11 @@ public:
     void onIoctl(UMockdevIoctlClient *client);
     void onConnected(UMockdevIoctlClient *client);
     void onClientClosed(UMockdevIoctlClient *client);
+    // umockdev tells of a closed handle only through the client's
+    // "connected" property, whose change it does not always notify: the
+    // bus looks for closed handles whenever it acts. Lock held.
+    void purgeClosed();
+    void forget(UMockdevIoctlClient *client);
 
     Camera &camera(int id);
     const Camera &camera(int id) const;
@@ -352,6 +357,7 @@ void EmulatedBus::Impl::unplug(int id)
     std::string syspath;
     {
         std::lock_guard<std::mutex> lock(mutex);
+        purgeClosed();
         Camera &cam = camera(id);
         if (!cam.node)
             return;
@@ -400,13 +406,25 @@ void EmulatedBus::Impl::onConnected(UMockdevIoctlClient *client)
 void EmulatedBus::Impl::onClientClosed(UMockdevIoctlClient *client)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (clients.count(client))
+        forget(client);
+}
+
+void EmulatedBus::Impl::purgeClosed()
+{
+    std::vector<UMockdevIoctlClient *> closed;
+    for (const auto &entry : clients)
+        if (!umockdev_ioctl_client_get_connected(entry.first))
+            closed.push_back(entry.first);
+    for (UMockdevIoctlClient *client : closed)
+        forget(client);
+}
+
+void EmulatedBus::Impl::forget(UMockdevIoctlClient *client)
+{
     auto it = clients.find(client);
-    if (it == clients.end())
-        return;
     Node &node = *it->second;
     clients.erase(it);
-    g_signal_handlers_disconnect_by_data(client, this);
-    g_object_unref(client);
     // A closed file handle takes its URBs and its interface claim along.
     node.urbs.erase(std::remove_if(node.urbs.begin(), node.urbs.end(),
                                    [client](const Urb &u) { return u.client == client; }),
@@ -416,12 +434,15 @@ void EmulatedBus::Impl::onClientClosed(UMockdevIoctlClient *client)
     cam.openHandles--;
     if (cam.claimant == client)
         cam.claimant = nullptr;
+    g_signal_handlers_disconnect_by_data(client, this);
+    g_object_unref(client);
     changed.notify_all();
 }
 
 void EmulatedBus::Impl::onIoctl(UMockdevIoctlClient *client)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    purgeClosed();
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData *arg = umockdev_ioctl_client_get_arg(client);
     auto it = clients.find(client);
@@ -752,6 +773,7 @@ ErrorCode EmulatedBus::errorCode(int id) const
 CameraState EmulatedBus::state(int id) const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
+    d->purgeClosed();
     const Impl::Camera &cam = d->camera(id);
     CameraState s = cam.model->state();
     s.interfaceClaimed = cam.claimant != nullptr;
