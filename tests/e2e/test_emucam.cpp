@@ -249,6 +249,10 @@ void TestEmucam::openDetachesAndCloseReattachesTheKernelDriver()
     QVERIFY(at("IOCTL") < at("CLAIMINTERFACE"));
     QVERIFY(at("CLAIMINTERFACE") < long(ioctls.size()));
     QCOMPARE(bus_.waitForText(cam, "kernel driver detached", 0ms), bound);
+    // The probe before a close answers on a camera that is there.
+    std::uint8_t code = 0xEE;
+    QCOMPARE(session.errorCode(&code), 1);
+    QCOMPARE(code, std::uint8_t(ErrorCode::None));
 
     session.close();
     const CameraState closed = bus_.state(cam);

@@ -13,8 +13,9 @@
 //
 // Create the EmulatedBus and add the devices before the first uvc_init():
 // libusb reads the bus when a context starts. Devices added later arrive as
-// hot-plug events. Keep one bus per process: libusb's hot-plug monitor is
-// process-wide and stays bound to the first testbed.
+// hot-plug events. Keep one bus per process: umockdev keeps its testbed in
+// the process environment and libusb's hot-plug monitor is process-wide, so
+// a second bus in the same process is not supported.
 //
 // Every accessor is thread-safe; the returned records are copies.
 

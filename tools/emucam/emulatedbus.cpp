@@ -385,8 +385,9 @@ void EmulatedBus::Impl::unplug(int id)
 
 EmulatedBus::Impl::Node *EmulatedBus::Impl::nodeFor(const std::string &devnode)
 {
+    // Device numbers are never reused, so a node path names one appearance.
     for (auto &node : nodes)
-        if (node->devnode == devnode && (node->present || node->fifo >= 0))
+        if (node->devnode == devnode)
             return node.get();
     return nullptr;
 }
