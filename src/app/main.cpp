@@ -1,0 +1,17 @@
+#include <QApplication>
+
+#include "mainwindow.h"
+#include "platformchoice.h"
+
+int main(int argc, char **argv)
+{
+    const QByteArray platform = preferredPlatform(currentSessionEnvironment());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QApplication app(argc, argv);
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,159 @@
+#ifndef PTZ_APP_MAINWINDOW_H
+#define PTZ_APP_MAINWINDOW_H
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QSize>
+#include <QtGlobal>
+
+#include <vector>
+
+#include "usbdevice.h"
+
+class QComboBox;
+class QLineEdit;
+class QSlider;
+class QTimer;
+
+namespace Ui { class MainWindow; }
+// The generated record keeps the class name MainWindow, so that uic's
+// translation context stays "MainWindow".
+using MainWindowForm = Ui::MainWindow;
+
+// The one top-level window and the controller of the program: it builds and
+// scales the two panels, turns their signals into camera operations, and
+// moves, docks and hides itself (it is frameless, so nothing else can).
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private slots:
+    void TimerInit();
+    void IPCAMChange(int flag);
+    void Setting_Press(int flag);
+
+    void MovePlace(int num);
+    void SpeedX(int num);
+    void SpeedY(int num);
+    void FocusChange();
+    void ZoomChange();
+    void FucusStop();
+    void ZoomStop();
+    void AF_MF_Push(int num);
+    void ChangePresetno(int num);
+    void RWin_BT_Pressed(int flag);
+
+    void LWin_BT_Pressed(int flag);
+    void FlickerChange();
+    void Brightness_Change(int position);
+    void Contrast_Change(int position);
+    void Hue_Change(int position);
+    void Saturation_Change(int position);
+    void Sharpness_Change(int position);
+    void Gamma_Change(int position);
+    void BLC_Change(int position);
+    void WB_Change(int position);
+
+    void Tool_Show(bool flag);
+
+    void onLogicalDotsPerInchChanged(double dpi);
+    void changeObjectSize(const QObject &o, double objectRate);
+
+private:
+    // The eight image controls, in the order in which a load reads them.
+    enum ImageControlId : int { Blc, Gamma, Contrast, Saturation, Brightness, Hue, Sharpness, Wb };
+
+    // What the window needs to know about one image control: its slider
+    // and value field, the camera's record and writer, and the program-wide
+    // variables that hold its loaded range.
+    struct ImageControl {
+        QSlider *MainWindow::*slider;
+        QLineEdit *MainWindow::*field;
+        PropertyInfo USBDevice::*record;
+        bool (USBDevice::*write)(int);
+        int *cur;
+        int *min;
+        int *max;
+        int *def;
+        int *step;
+    };
+    static const ImageControl kImageControls[];
+
+    void InitValue();
+    void InitWindows();
+    void InitFindChild();
+    void InitConnect();
+    void refreshDPI();
+    bool Screen_edge();
+    void Warn_NoDev();
+    void MoveEvent(USBDevice *device, int key, int pan, int tilt);
+    void Value_Reset(USBDevice *device);
+
+    void imageSliderMoved(ImageControlId id, int position);
+    void toggleCameraFunction(qint64 &flag, bool (USBDevice::*open)(), bool (USBDevice::*close)());
+    void applyScale(double scale);
+    void setLeftPanel(int x, int width);
+
+    MainWindowForm *ui;
+    QPoint press_pos;
+    bool move_flag = false;
+    bool edge_flag = false;
+    bool left_flag = false;
+    QTimer *timer = nullptr;
+    std::vector<DeviceInfo> dev_list;
+    USBDevice *device = nullptr;
+    bool dev_flag = false;
+    QComboBox *ComboBox_Flicker = nullptr;
+    QSlider *Slider_Brightness = nullptr;
+    QSlider *Slider_Contrast = nullptr;
+    QSlider *Slider_Hue = nullptr;
+    QSlider *Slider_Saturation = nullptr;
+    QSlider *Slider_Sharpness = nullptr;
+    QSlider *Slider_Gamma = nullptr;
+    QSlider *Slider_BLC = nullptr;
+    QSlider *Slider_WB = nullptr;
+    QLineEdit *v_brightness = nullptr;
+    QLineEdit *v_contrast = nullptr;
+    QLineEdit *v_hue = nullptr;
+    QLineEdit *v_saturation = nullptr;
+    QLineEdit *v_sharpness = nullptr;
+    QLineEdit *v_gamma = nullptr;
+    QLineEdit *v_blc = nullptr;
+    QLineEdit *v_wb = nullptr;
+    QSlider *Slider_Fucus = nullptr;
+    QSlider *Slider_Zoom = nullptr;
+    int focus_near = 0;
+    int focus_far = 0;
+    int zoom_wide = 0;
+    int zoom_tele = 0;
+    int preset_no = 0;
+    // No joystick direction: the first key that arrives always acts.
+    int move_key = -1;
+    // Speed level 0, so that the first level that arrives is either dropped
+    // harmlessly (0) or sent; never a negative speed.
+    int speed_x = 0;
+    int speed_y = 0;
+    QComboBox *Box_Camera_USB = nullptr;
+    int left_width = 0;
+    qint64 flip_flag = 0;
+    qint64 mirror_flag = 0;
+    qint64 menu_flag = 0;
+
+    // The window's size as the form draws it, taken on the first scaling;
+    // each widget keeps its own design rectangle alongside (see
+    // changeObjectSize), so every scaling starts from the design values.
+    QSize design_size;
+};
+
+#endif

@@ -1,0 +1,1139 @@
+// The main window against the libuvc fake: start-up, camera switching, every
+// dispatch path with the requests that reach libuvc, the behaviour without a
+// camera, docking, the left panel and DPI scaling. The panels are driven
+// through their real widgets wherever a user would touch them.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopWidget>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <iterator>
+#include <map>
+#include <numeric>
+#include <memory>
+
+#include "docking.h"
+#include "dpiscale.h"
+#include "fake_uvc.h"
+#include "imageranges.h"
+#include "mainwindow.h"
+#include "platformchoice.h"
+#include "rockerhandle.h"
+#include "winleft.h"
+#include "winright.h"
+
+namespace {
+
+// ---- the fake camera ------------------------------------------------------
+
+// Distinct ranges per control, so that a value landing on the wrong slider
+// shows.
+struct ControlValues {
+    const char *control;   // libuvc's name
+    const char *slider;
+    const char *field;
+    fake_uvc::ControlState state;
+};
+
+const ControlValues kCameraA[] = {
+    {"backlight_compensation", "Slider_BLC", "v_blc", {1, 0, 2, 0}},
+    {"gamma", "Slider_Gamma", "v_gamma", {120, 100, 300, 150}},
+    {"contrast", "Slider_Contrast", "v_contrast", {40, 0, 100, 50}},
+    {"saturation", "Slider_Saturation", "v_saturation", {128, 0, 255, 100}},
+    {"brightness", "Slider_Brightness", "v_brightness", {-10, -64, 64, 0}},
+    {"hue", "Slider_Hue", "v_hue", {-5, -180, 180, 0}},
+    {"sharpness", "Slider_Sharpness", "v_sharpness", {3, 0, 15, 6}},
+    {"white_balance_temperature", "Slider_WB", "v_wb", {4600, 2800, 6500, 5000}},
+};
+
+fake_uvc::Camera makeCamera(const char *product, int offset)
+{
+    fake_uvc::Camera camera;
+    camera.product = std::string(product);
+    for (const ControlValues &values : kCameraA) {
+        fake_uvc::ControlState state = values.state;
+        state.cur += offset;
+        state.max += offset;
+        state.def += offset;
+        camera.controls[values.control] = state;
+    }
+    camera.controls["power_line_frequency"] = {1, 0, 2, 1};
+    return camera;
+}
+
+// The control requests since the last clear, as "function(arg,arg,...)".
+QStringList requests()
+{
+    QStringList out;
+    for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
+        QStringList args;
+        for (long arg : call.args)
+            args << QString::number(arg);
+        out << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
+    }
+    return out;
+}
+
+int callsNamed(const char *function)
+{
+    int count = 0;
+    for (const fake_uvc::Call &call : fake_uvc::calls())
+        count += call.function == function;
+    return count;
+}
+
+QString roll(int code)
+{
+    return QStringLiteral("uvc_set_roll_abs(%1)").arg(code);
+}
+
+QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
+{
+    return QStringLiteral("uvc_set_pantilt_rel(%1,%2,%3,%4)")
+        .arg(pan).arg(panSpeed).arg(tilt).arg(tiltSpeed);
+}
+
+const QString kStop = pantilt(0, 0, 0, 0);
+
+// ---- modal warnings ---------------------------------------------------------
+
+// Closes every modal box as soon as it is up and remembers what it said.
+class WarningCatcher : public QObject
+{
+public:
+    WarningCatcher()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            titles << box->windowTitle();
+            texts << box->text();
+            box->done(QMessageBox::Ok);
+        });
+        m_poll.start(5);
+    }
+    int count() const { return titles.size(); }
+    // True when every box caught was the no-camera warning.
+    bool allNoDevice() const
+    {
+        return titles.count(QStringLiteral("Warning")) == titles.size()
+            && texts.count(QStringLiteral("No device open!")) == texts.size();
+    }
+    QStringList titles;
+    QStringList texts;
+
+private:
+    QTimer m_poll;
+};
+
+// ---- pointer helpers -----------------------------------------------------
+
+// Mouse input goes through the window, as the platform delivers it, so that
+// presses grab the widget under the pointer and moves carry the held button.
+QPoint inWindow(QWidget *widget, QPoint local)
+{
+    return widget->mapTo(widget->window(), local);
+}
+
+void press(QWidget *widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
+}
+
+void moveTo(QWidget *widget, QPoint local)
+{
+    QTest::mouseMove(widget->window()->windowHandle(), inWindow(widget, local));
+}
+
+void release(QWidget *widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mouseRelease(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
+}
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                      inWindow(widget, widget->rect().center()));
+}
+
+QPoint handleCentre(QSlider *slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.subControls = QStyle::SC_SliderHandle;
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
+
+// Drags a slider's handle pixel by pixel until it reaches or passes target,
+// then lets go.
+void dragSlider(QSlider *slider, int target)
+{
+    QPoint point = handleCentre(slider);
+    press(slider, point);
+    const int direction = target > slider->value() ? 1 : -1;
+    const auto reached = [&] {
+        return direction > 0 ? slider->value() >= target : slider->value() <= target;
+    };
+    for (int i = 0; i < slider->width() && !reached(); ++i) {
+        point.rx() += direction;
+        moveTo(slider, point);
+    }
+    release(slider, point);
+}
+
+// Parses "k3 p4 t2": joystick key, pan level, tilt level, as the right panel
+// emits them.
+void emitJoystick(WinRight *panel, const QString &events)
+{
+    for (const QString &event : events.split(' ', Qt::SkipEmptyParts)) {
+        const int value = event.mid(1).toInt();
+        switch (event.at(0).toLatin1()) {
+        case 'k': emit panel->keyNumchanged(value); break;
+        case 'p': emit panel->Speed_Pan(value); break;
+        case 't': emit panel->Speed_Tilt(value); break;
+        default: QFAIL(qPrintable("bad joystick event " + event));
+        }
+    }
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+
+    template <class T> T *find(const char *name) const
+    {
+        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no widget %s", name);
+        return widget;
+    }
+    WinRight *right() const { return find<WinRight>("Win_Right"); }
+    QTimer *startupTimer() const
+    {
+        return m_window->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+
+    // A shown window with the given cameras attached; returns once the
+    // start-up work has run, with the request log cleared.
+    void start(int cameras, WarningCatcher *catcher = nullptr)
+    {
+        fake_uvc::reset();
+        for (int i = 0; i < cameras; ++i)
+            fake_uvc::add_camera(makeCamera(i == 0 ? "PTZ Camera" : "Second Camera", 7 * i));
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        std::unique_ptr<WarningCatcher> own;
+        if (!catcher && cameras == 0) {
+            own = std::make_unique<WarningCatcher>();
+            catcher = own.get();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!startupTimer()->isActive(), 5000);
+        fake_uvc::clear_calls();
+    }
+
+    void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
+
+private slots:
+    void cleanup() { m_window.reset(); }
+
+    // ---- the form and the window at start ----------------------------------
+
+    void formContract()
+    {
+        start(1);
+        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
+        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+        QVERIFY(!QApplication::isEffectEnabled(Qt::UI_AnimateCombo));
+
+        // Bottom to top: frames, buffers, panels, hide strips.
+        QStringList stacking;
+        for (QObject *child : find<QWidget>("centralwidget")->children())
+            stacking << child->objectName();
+        QCOMPARE(stacking, (QStringList{"frame_2", "frame", "Buffer_1", "Buffer_2", "Win_Left",
+                                        "Win_Right", "Label_Hide_R", "Label_Hide_L"}));
+        QCOMPARE(m_window->centralWidget()->objectName(), QStringLiteral("centralwidget"));
+        QVERIFY(qobject_cast<WinLeft *>(find<QWidget>("Win_Left")));
+        QVERIFY(qobject_cast<WinRight *>(find<QWidget>("Win_Right")));
+        QVERIFY(right()->styleSheet().contains("QSlider::handle:horizontal:!enabled"));
+
+        // Collapsed left panel, hidden strips.
+        QCOMPARE(find<QWidget>("Win_Left")->geometry(), QRect(268, 0, 0, 417));
+        QCOMPARE(find<QWidget>("frame")->geometry(), QRect(268, 0, 0, 417));
+        QVERIFY(find<QWidget>("Label_Hide_L")->isHidden());
+        QVERIFY(find<QWidget>("Label_Hide_R")->isHidden());
+    }
+
+    void startupWithOneCamera()
+    {
+        fake_uvc::reset();
+        fake_uvc::add_camera(makeCamera("PTZ Camera", 0));
+        const int handlesBefore = fake_uvc::open_handles();   // earlier windows' cameras
+        QTest::ignoreMessage(QtDebugMsg, "line 176 \"PTZ Camera\"");
+        QTest::ignoreMessage(QtDebugMsg, "line 184 0");
+        QElapsedTimer clock;
+        clock.start();
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QTest::qWait(300);
+        QVERIFY2(fake_uvc::calls().empty(), "camera touched before the start-up delay");
+        QTRY_VERIFY_WITH_TIMEOUT(!fake_uvc::calls().empty(), 5000);
+        QVERIFY(clock.elapsed() >= 450);
+        QVERIFY(!startupTimer()->isActive());
+
+        // Opened twice (the first item selects itself, then the explicit
+        // load), loaded twice with the same 36 reads, one handle left open.
+        QCOMPARE(callsNamed("uvc_open"), 2);
+        QCOMPARE(callsNamed("uvc_close"), 1);
+        QCOMPARE(fake_uvc::open_handles(), handlesBefore + 1);
+        const QStringList loads = requests();
+        QCOMPARE(loads.size(), 72);
+        QCOMPARE(loads.mid(0, 36), loads.mid(36));
+        QVERIFY(loads.filter(QRegularExpression("^uvc_get_")).size() == 72);
+
+        auto *selector = find<QComboBox>("Box_Camera_USB");
+        QCOMPARE(selector->count(), 1);
+        QCOMPARE(selector->itemText(0), QStringLiteral("PTZ Camera"));
+
+        // The timer does not come back.
+        const int lists = callsNamed("uvc_get_device_list");
+        QTest::qWait(1100);
+        QCOMPARE(callsNamed("uvc_get_device_list"), lists);
+    }
+
+    void loadFillsSlidersAndFields_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kCameraA)); ++i)
+            QTest::newRow(kCameraA[i].control) << i;
+    }
+    void loadFillsSlidersAndFields()
+    {
+        QFETCH(int, row);
+        const ControlValues &values = kCameraA[row];
+        start(1);
+        auto *slider = find<QSlider>(values.slider);
+        QCOMPARE(slider->minimum(), int(values.state.min));
+        QCOMPARE(slider->maximum(), int(values.state.max));
+        QCOMPARE(slider->value(), int(values.state.cur));
+        QCOMPARE(slider->pageStep(), 0);
+        QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(values.state.cur));
+        QVERIFY(find<QSlider>("Slider_Brightness")->isEnabled());
+        QVERIFY(find<QSlider>("Slider_Hue")->isEnabled());
+    }
+
+    void rangeVariablesFollowTheLoad()
+    {
+        start(1);
+        QCOMPARE(cur_saturation, 128);
+        QCOMPARE(max_saturation, 255);
+        QCOMPARE(default_wb, 5000);
+        QCOMPARE(min_brightness, -64);
+        QCOMPARE(default_gamma, 150);
+        QCOMPARE(step_hue, 0);
+    }
+
+    void startupWithoutCamera()
+    {
+        WarningCatcher catcher;
+        start(0, &catcher);
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(catcher.titles.at(0), QStringLiteral("Warning"));
+        QCOMPARE(catcher.texts.at(0), QStringLiteral("No device open!"));
+        QCOMPARE(find<QComboBox>("Box_Camera_USB")->count(), 0);
+        QCOMPARE(callsNamed("uvc_open"), 0);
+        QTest::qWait(700);
+        QCOMPARE(catcher.count(), 1);
+    }
+
+    // ---- switching cameras ---------------------------------------------------
+
+    void switchingCameraReloadsAndForgetsMenuState()
+    {
+        start(2);
+        expandLeftPanel();
+        click(find<QPushButton>("BT_Menu"));
+        click(find<QPushButton>("BT_Flip"));
+        QCOMPARE(requests(), (QStringList{roll(10), roll(3)}));
+        fake_uvc::clear_calls();
+
+        find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
+        QCOMPARE(fake_uvc::calls().front().function, std::string("uvc_close"));
+        QCOMPARE(fake_uvc::calls().front().device, 0);
+        QCOMPARE(callsNamed("uvc_open"), 1);
+        const auto controls = fake_uvc::control_calls();
+        QCOMPARE(int(controls.size()), 36);
+        for (const fake_uvc::Call &call : controls)
+            QCOMPARE(call.device, 1);
+        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128 + 7);
+        QCOMPARE(find<QSlider>("Slider_Saturation")->maximum(), 255 + 7);
+        QCOMPARE(find<QLineEdit>("v_wb")->text(), QStringLiteral("4607"));
+        fake_uvc::clear_calls();
+
+        // The menu is assumed shut on the new camera: a straight move stops
+        // on release, and the first Menu and Flip clicks switch them on.
+        emitJoystick(right(), "t2 k1 k4");
+        click(find<QPushButton>("BT_Menu"));
+        click(find<QPushButton>("BT_Flip"));
+        QCOMPARE(requests(), (QStringList{pantilt(0, 0, 1, 4), kStop, kStop, kStop, kStop,
+                                          roll(10), roll(3)}));
+    }
+
+    // ---- joystick -------------------------------------------------------------
+
+    void joystickDispatch_data()
+    {
+        QTest::addColumn<bool>("menuOpen");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("left") << false << "p4 t2 k3" << QStringList{pantilt(-1, 12, 0, 0)};
+        QTest::newRow("right") << false << "p2 k5" << QStringList{pantilt(1, 6, 0, 0)};
+        QTest::newRow("up") << false << "t3 k1" << QStringList{pantilt(0, 0, 1, 6)};
+        QTest::newRow("down") << false << "t3 k7" << QStringList{pantilt(0, 0, -1, 6)};
+        QTest::newRow("up-left") << false << "p1 t1 k0" << QStringList{pantilt(-1, 3, 1, 2)};
+        QTest::newRow("up-right") << false << "p1 t1 k2" << QStringList{pantilt(1, 3, 1, 2)};
+        QTest::newRow("down-left") << false << "p1 t1 k6" << QStringList{pantilt(-1, 3, -1, 2)};
+        QTest::newRow("down-right full") << false << "p8 t8 k8"
+                                         << QStringList{pantilt(1, 24, -1, 16)};
+        QTest::newRow("centre stops") << false << "k3 k4"
+                                      << QStringList{pantilt(-1, 0, 0, 0), kStop, kStop, kStop,
+                                                     kStop};
+        QTest::newRow("repeats dropped") << false << "p2 k3 k3 p2 p2 t0 k3"
+                                         << QStringList{pantilt(-1, 6, 0, 0)};
+        QTest::newRow("new speed while held") << false << "k1 t2 t3"
+                                              << QStringList{pantilt(0, 0, 1, 0),
+                                                             pantilt(0, 0, 1, 4),
+                                                             pantilt(0, 0, 1, 6)};
+        QTest::newRow("new speed at centre") << false << "k4 p1"
+                                             << QStringList{kStop, kStop, kStop, kStop, kStop,
+                                                            kStop, kStop, kStop};
+        QTest::newRow("diagonal speed change") << false << "k0 p2 t1"
+                                               << QStringList{pantilt(-1, 0, 1, 0),
+                                                              pantilt(-1, 6, 1, 0),
+                                                              pantilt(-1, 6, 1, 2)};
+        QTest::newRow("key out of range") << false << "p3 k9" << QStringList{};
+
+        QTest::newRow("menu: straight keys act") << true << "t3 p2 k1 k3 k5 k7"
+                                                 << QStringList{pantilt(0, 0, 1, 6),
+                                                                pantilt(-1, 6, 0, 0),
+                                                                pantilt(1, 6, 0, 0),
+                                                                pantilt(0, 0, -1, 6)};
+        QTest::newRow("menu: diagonals and centre silent") << true << "p2 t2 k0 k2 k4 k6 k8"
+                                                           << QStringList{};
+        QTest::newRow("menu: release sends no stop") << true << "t1 k7 k4"
+                                                     << QStringList{pantilt(0, 0, -1, 2)};
+    }
+    void joystickDispatch()
+    {
+        QFETCH(bool, menuOpen);
+        QFETCH(QString, events);
+        QFETCH(QStringList, expected);
+        start(1);
+        if (menuOpen) {
+            emit find<WinLeft>("Win_Left")->BT_Pressed(ToggleMenu);
+            QCOMPARE(requests(), QStringList{roll(10)});
+            fake_uvc::clear_calls();
+        }
+        emitJoystick(right(), events);
+        QCOMPARE(requests(), expected);
+    }
+
+    void joystickDragSendsOneSetPerChange()
+    {
+        start(1);
+        auto *joystick = find<RockerHandle>("widget");
+        // The upper-left corner pulls the knob onto its travel circle at
+        // (20, 20): up-left, both levels 6.
+        press(joystick, QPoint(0, 0));
+        QTRY_COMPARE(requests().size(), 3);
+        QCOMPARE(requests(), (QStringList{pantilt(-1, 0, 1, 0), pantilt(-1, 18, 1, 0),
+                                          pantilt(-1, 18, 1, 12)}));
+        // Held still: the ticks repeat and nothing more is sent.
+        QTest::qWait(350);
+        QCOMPARE(requests().size(), 3);
+        fake_uvc::clear_calls();
+
+        // Two moves, since the knob repaints on every second one (and a move
+        // to the same point is no move): right, pan level 8, tilt level 0 at
+        // either point.
+        moveTo(joystick, QPoint(90, 50));
+        moveTo(joystick, QPoint(91, 50));
+        QTRY_COMPARE(requests().size(), 3);
+        QCOMPARE(requests(), (QStringList{pantilt(1, 18, 0, 0), pantilt(1, 24, 0, 0),
+                                          pantilt(1, 24, 0, 0)}));
+        fake_uvc::clear_calls();
+
+        release(joystick, QPoint(91, 50));
+        QCOMPARE(requests(), (QStringList{kStop, kStop, kStop, kStop}));
+    }
+
+    // ---- zoom, focus, focus mode ----------------------------------------------
+
+    void zoomDragAndRelease()
+    {
+        start(1);
+        auto *zoom = find<QSlider>("Slider_Zoom");
+        dragSlider(zoom, 10);
+        QCOMPARE(zoom->value(), 7);   // sprung back
+        QCOMPARE(requests(), (QStringList{"uvc_set_zoom_rel(1,1,1)", "uvc_set_zoom_rel(1,1,2)",
+                                          "uvc_set_zoom_rel(1,1,3)", "uvc_set_zoom_rel(0,1,5)"}));
+    }
+
+    void springSliderValues_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zoom wide") << "Slider_Zoom" << 4 << "uvc_set_zoom_rel(-1,1,3)";
+        QTest::newRow("zoom tele full") << "Slider_Zoom" << 14 << "uvc_set_zoom_rel(1,1,7)";
+        QTest::newRow("zoom wide full") << "Slider_Zoom" << 0 << "uvc_set_zoom_rel(-1,1,7)";
+        QTest::newRow("focus near") << "Slider_Fucus" << 4 << "uvc_set_focus_rel(1,3)";
+        QTest::newRow("focus far full") << "Slider_Fucus" << 14 << "uvc_set_focus_rel(-1,7)";
+        QTest::newRow("focus far") << "Slider_Fucus" << 8 << "uvc_set_focus_rel(-1,1)";
+    }
+    void springSliderValues()
+    {
+        QFETCH(QString, slider);
+        QFETCH(int, value);
+        QFETCH(QString, expected);
+        start(1);
+        auto *widget = find<QSlider>(qPrintable(slider));
+        widget->setValue(value);
+        widget->setValue(7);   // the centre sends nothing
+        QCOMPARE(requests(), QStringList{expected});
+    }
+
+    void focusModeButton()
+    {
+        start(1);
+        auto *button = find<QToolButton>("BT_AF");
+        // The panel's own state decides which mode the click asks for.
+        const bool firstIsManual = af_flag == 0;
+        click(button);
+        click(button);
+        const QString manual = roll(8), automatic = roll(7);
+        QCOMPARE(requests(), firstIsManual ? (QStringList{manual, automatic})
+                                           : (QStringList{automatic, manual}));
+    }
+
+    // ---- keypad and window buttons ------------------------------------------
+
+    void keypad_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("digit");
+        QTest::addColumn<int>("code");
+        QTest::newRow("call 3") << "" << "BT_3" << 103;
+        QTest::newRow("call 0") << "" << "BT_0" << 100;
+        QTest::newRow("call 8") << "" << "BT_8" << 108;
+        QTest::newRow("store 5") << "BT_Set" << "BT_5" << 25;
+        QTest::newRow("clear 0") << "BT_Clear" << "BT_0" << 60;
+        QTest::newRow("clear 7") << "BT_Clear" << "BT_7" << 67;
+    }
+    void keypad()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, digit);
+        QFETCH(int, code);
+        start(1);
+        if (!mode.isEmpty())
+            click(find<QToolButton>(qPrintable(mode)));
+        click(find<QPushButton>(qPrintable(digit)));
+        QCOMPARE(requests(), QStringList{roll(code)});
+    }
+
+    void topButtonDoesNothing()
+    {
+        start(1);
+        auto *top = find<QPushButton>("BT_Top");
+        click(top);
+        click(top);
+        QCOMPARE(requests(), QStringList{});
+    }
+
+    void closeButtonEndsTheEventLoop_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::newRow("with camera") << 1;
+        QTest::newRow("without camera") << 0;
+    }
+    void closeButtonEndsTheEventLoop()
+    {
+        QFETCH(int, cameras);
+        start(cameras);
+        const int handles = fake_uvc::open_handles();
+        // The application's own loop, as the program runs it; exec() also
+        // clears the quit request again for the modal boxes of later tests.
+        QTimer::singleShot(0, this, [this] { click(find<QPushButton>("BT_Close")); });
+        QTimer watchdog;
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        watchdog.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(fake_uvc::open_handles(), handles);   // not closed on the way out
+    }
+
+    // ---- image panel ------------------------------------------------------------
+
+    void imagePanelButtons_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QList<int>>("codes");
+        QTest::newRow("flip three times") << QStringList{"BT_Flip", "BT_Flip", "BT_Flip"}
+                                          << QList<int>{3, 4, 3};
+        QTest::newRow("mirror twice") << QStringList{"BT_Mirror", "BT_Mirror"}
+                                      << QList<int>{1, 2};
+        QTest::newRow("menu twice") << QStringList{"BT_Menu", "BT_Menu"} << QList<int>{10, 11};
+        QTest::newRow("home") << QStringList{"BT_HOME"} << QList<int>{9};
+        QTest::newRow("ai push") << QStringList{"BT_PUSH", "BT_PUSH"} << QList<int>{17, 17};
+        QTest::newRow("flip and mirror apart") << QStringList{"BT_Flip", "BT_Mirror", "BT_Flip"}
+                                               << QList<int>{3, 1, 4};
+    }
+    void imagePanelButtons()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QList<int>, codes);
+        start(1);
+        expandLeftPanel();
+        for (const QString &name : buttons)
+            click(find<QPushButton>(qPrintable(name)));
+        QStringList expected;
+        for (int code : codes)
+            expected << roll(code);
+        QCOMPARE(requests(), expected);
+    }
+
+    void aiButtonAlternates()
+    {
+        start(1);
+        expandLeftPanel();
+        const bool firstOn = ai_flag == 1;
+        auto *ai = find<QPushButton>("BT_AI");
+        click(ai);
+        click(ai);
+        QCOMPARE(requests(), firstOn ? (QStringList{roll(16), roll(17)})
+                                     : (QStringList{roll(17), roll(16)}));
+    }
+
+    void whiteBalanceAutoAndBack()
+    {
+        start(1);
+        expandLeftPanel();
+        auto *box = find<QCheckBox>("Cb_WB");
+        auto *wb = find<QSlider>("Slider_WB");
+        dragSlider(wb, 4000);   // the user's own value, to be replaced
+        QVERIFY(wb->value() <= 4000);
+        fake_uvc::clear_calls();
+
+        click(box);
+        QVERIFY(!wb->isEnabled());
+        QCOMPARE(requests(), QStringList{"uvc_set_white_balance_temperature_auto(1)"});
+        fake_uvc::clear_calls();
+
+        click(box);
+        QVERIFY(wb->isEnabled());
+        QCOMPARE(wb->value(), 5000);
+        QCOMPARE(find<QLineEdit>("v_wb")->text(), QStringLiteral("5000"));
+        QCOMPARE(requests(), (QStringList{"uvc_set_white_balance_temperature_auto(0)",
+                                          "uvc_set_white_balance_temperature(5000)"}));
+    }
+
+    void resetRestoresEveryDefault()
+    {
+        start(1);
+        expandLeftPanel();
+        for (const ControlValues &values : kCameraA)
+            emit find<QSlider>(values.slider)->sliderMoved(int(values.state.max));
+        fake_uvc::clear_calls();
+
+        click(find<QPushButton>("BT_Reset"));
+        for (const ControlValues &values : kCameraA) {
+            QCOMPARE(find<QSlider>(values.slider)->value(), int(values.state.def));
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(values.state.def));
+            // The camera now matches what the panel shows.
+            QCOMPARE(fake_uvc::camera(0).controls[values.control].cur, values.state.def);
+        }
+        QVERIFY(!requests().isEmpty());
+        QVERIFY(requests().filter(QRegularExpression("^uvc_set_")) == requests());
+    }
+
+    void imageSliderSlots_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kCameraA)); ++i)
+            QTest::newRow(kCameraA[i].slider) << i;
+    }
+    void imageSliderSlots()
+    {
+        QFETCH(int, row);
+        const ControlValues &values = kCameraA[row];
+        start(1);
+        const int position = int(values.state.min) + 1;
+        emit find<QSlider>(values.slider)->sliderMoved(position);
+        QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(position));
+        QCOMPARE(requests(),
+                 QStringList{QStringLiteral("uvc_set_%1(%2)").arg(values.control).arg(position)});
+    }
+
+    void brightnessDragSendsEveryPosition()
+    {
+        start(1);
+        expandLeftPanel();
+        auto *slider = find<QSlider>("Slider_Brightness");
+        QSignalSpy moved(slider, &QSlider::sliderMoved);
+        dragSlider(slider, 10);
+        QVERIFY(slider->value() >= 10);
+        QVERIFY(moved.size() >= 10);
+        QStringList expected;
+        for (const QList<QVariant> &args : moved)
+            expected << QStringLiteral("uvc_set_brightness(%1)").arg(args.at(0).toInt());
+        QCOMPARE(requests(), expected);
+        QCOMPARE(find<QLineEdit>("v_brightness")->text(), QString::number(slider->value()));
+    }
+
+    void flicker_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("60Hz") << 2 << QStringList{"uvc_set_power_line_frequency(2)"};
+        QTest::newRow("OFF") << 0 << QStringList{};
+    }
+    void flicker()
+    {
+        QFETCH(int, index);
+        QFETCH(QStringList, expected);
+        start(1);
+        auto *box = find<QComboBox>("ComboBox_Flicker");
+        box->setCurrentIndex(index);
+        QCOMPARE(requests(), expected);
+        fake_uvc::clear_calls();
+        box->setCurrentIndex(1);   // back to the form's "50Hz"
+        QCOMPARE(requests(), QStringList{"uvc_set_power_line_frequency(1)"});
+    }
+
+    // ---- without a camera ---------------------------------------------------
+
+    void withoutCamera_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("joystick") << "joystick" << 0;
+        QTest::newRow("keypad digit") << "BT_4" << 0;
+        QTest::newRow("keypad store") << "store" << 0;
+        QTest::newRow("image buttons") << "image buttons" << 0;
+        QTest::newRow("white balance box") << "Cb_WB" << 0;
+        QTest::newRow("flicker 60Hz") << "flicker 60" << 1;
+        QTest::newRow("flicker OFF") << "flicker off" << 0;
+        QTest::newRow("focus mode") << "BT_AF" << 1;
+        QTest::newRow("zoom value") << "zoom 10" << 1;
+        QTest::newRow("zoom change and release") << "zoom release" << 3;
+        QTest::newRow("focus release") << "focus release" << 1;
+        QTest::newRow("image slider") << "gamma" << 1;
+    }
+    void withoutCamera()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, warnings);
+        start(0);
+        expandLeftPanel();
+        WarningCatcher catcher;
+        auto *wb = find<QSlider>("Slider_WB");
+        const bool wbEnabled = wb->isEnabled();
+
+        if (action == "joystick") {
+            emitJoystick(right(), "p3 t3 k0 k4 k1 k4");
+        } else if (action == "BT_4") {
+            click(find<QPushButton>("BT_4"));
+        } else if (action == "store") {
+            click(find<QToolButton>("BT_Set"));
+            click(find<QPushButton>("BT_2"));
+        } else if (action == "image buttons") {
+            for (const char *name : {"BT_Flip", "BT_Mirror", "BT_Menu", "BT_HOME", "BT_AI",
+                                     "BT_PUSH", "BT_Reset"})
+                click(find<QPushButton>(name));
+        } else if (action == "Cb_WB") {
+            click(find<QCheckBox>("Cb_WB"));
+        } else if (action == "flicker 60") {
+            find<QComboBox>("ComboBox_Flicker")->setCurrentIndex(2);
+        } else if (action == "flicker off") {
+            find<QComboBox>("ComboBox_Flicker")->setCurrentIndex(0);
+        } else if (action == "BT_AF") {
+            click(find<QToolButton>("BT_AF"));
+        } else if (action == "zoom 10") {
+            find<QSlider>("Slider_Zoom")->setValue(10);
+        } else if (action == "zoom release") {
+            // One box for the change, one for the panel's spring-back to 7,
+            // one for the release itself.
+            auto *zoom = find<QSlider>("Slider_Zoom");
+            zoom->setValue(10);
+            emit zoom->sliderReleased();
+            QCOMPARE(zoom->value(), 7);
+        } else if (action == "focus release") {
+            auto *focus = find<QSlider>("Slider_Fucus");
+            emit focus->sliderReleased();
+        } else if (action == "gamma") {
+            emit find<QSlider>("Slider_Gamma")->sliderMoved(13);
+            QCOMPARE(find<QLineEdit>("v_gamma")->text(), QStringLiteral("13"));
+        }
+        QCOMPARE(catcher.count(), warnings);
+        QVERIFY(catcher.allNoDevice());
+        QCOMPARE(requests(), QStringList{});
+        QCOMPARE(wb->isEnabled(), wbEnabled);
+    }
+
+    void failedOpenKeepsPanelAndSilencesCamera()
+    {
+        start(2);
+        const int handles = fake_uvc::open_handles();
+        fake_uvc::camera(1).open_status = -1;   // UVC_ERROR_IO
+        find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
+        QCOMPARE(fake_uvc::open_handles(), handles - 1);   // the first one closed, none opened
+        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);   // first camera's
+        fake_uvc::clear_calls();
+        WarningCatcher catcher;
+        emitJoystick(right(), "t2 k1");
+        find<QSlider>("Slider_Zoom")->setValue(9);
+        QCOMPARE(catcher.count(), 1);
+        QCOMPARE(requests(), QStringList{});
+    }
+
+    // ---- dragging and docking -------------------------------------------------
+
+    void slideSteps_data()
+    {
+        QTest::addColumn<int>("span");
+        QTest::addColumn<int>("outTens");
+        QTest::addColumn<int>("outLast");
+        QTest::addColumn<int>("inTens");
+        QTest::addColumn<int>("inLast");
+        // Design sizes: whole window 491, right panel 224; then at 96 DPI.
+        QTest::newRow("window, design") << 491 << 47 << 1 << 48 << 1;
+        QTest::newRow("right panel, design") << 224 << 20 << 4 << 21 << 4;
+        QTest::newRow("window, 96 DPI") << 654 << 63 << 4 << 64 << 4;
+        QTest::newRow("right panel, 96 DPI") << 298 << 27 << 8 << 28 << 8;
+        QTest::newRow("multiple of ten") << 300 << 28 << 0 << 29 << 0;
+        QTest::newRow("too narrow to step") << 25 << 0 << 5 << 1 << 5;
+    }
+    void slideSteps()
+    {
+        QFETCH(int, span);
+        QFETCH(int, outTens);
+        QFETCH(int, outLast);
+        QFETCH(int, inTens);
+        QFETCH(int, inLast);
+        const auto expect = [](int tens, int last) {
+            std::vector<int> steps(std::size_t(tens), 10);
+            if (last)
+                steps.push_back(last);
+            return steps;
+        };
+        QCOMPARE(slideOutSteps(span), expect(outTens, outLast));
+        QCOMPARE(slideInSteps(span), expect(inTens, inLast));
+        // Out leaves the strip on screen, in brings the window back flush.
+        const auto sum = [](const std::vector<int> &v) { return std::accumulate(v.begin(), v.end(), 0); };
+        QCOMPARE(sum(slideOutSteps(span)), span - 20);
+        QCOMPARE(sum(slideInSteps(span)), span - 10);
+    }
+
+    void dragMovesTheWindow()
+    {
+        start(1);
+        auto *background = find<QWidget>("Win_Right");
+        const QPoint grab(215, 150);   // no control there
+        const QPoint before = m_window->pos();
+        press(background, grab, Qt::RightButton);
+        moveTo(background, grab + QPoint(-30, 20));
+        release(background, grab + QPoint(-30, 20), Qt::RightButton);
+        QCOMPARE(m_window->pos(), before);
+
+        press(background, grab);
+        moveTo(background, grab + QPoint(-30, 20));
+        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+        release(background, grab);
+        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+    }
+
+    void docking_data()
+    {
+        QTest::addColumn<bool>("expanded");
+        QTest::addColumn<int>("beyondEdge");   // right edge minus desktop width at release
+        QTest::addColumn<bool>("docks");
+        QTest::newRow("flush, collapsed") << false << 0 << true;
+        QTest::newRow("flush, expanded") << true << 0 << true;
+        QTest::newRow("partly beyond, collapsed") << false << 37 << true;
+        QTest::newRow("partly beyond, expanded") << true << 37 << true;
+        QTest::newRow("one short") << false << -1 << false;
+    }
+    void docking()
+    {
+        QFETCH(bool, expanded);
+        QFETCH(int, beyondEdge);
+        QFETCH(bool, docks);
+        start(1);
+        if (expanded)
+            expandLeftPanel();
+        const int desktop = QApplication::desktop()->width();
+        const int w = m_window->width();
+        const int r = right()->width();
+        const int y = m_window->y();
+        m_window->move(desktop - w + beyondEdge, y);
+        auto *background = find<QWidget>("Win_Right");
+        // Middle-button press and release: no drag, but docking is
+        // re-evaluated.
+        press(background, QPoint(215, 150), Qt::MiddleButton);
+        release(background, QPoint(215, 150), Qt::MiddleButton);
+
+        const QPoint released = m_window->pos();
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(m_window.get(), &leave);
+        auto *strip = find<QWidget>(expanded ? "Label_Hide_L" : "Label_Hide_R");
+        if (!docks) {
+            QCOMPARE(m_window->pos(), released);
+            QVERIFY(strip->isHidden());
+            return;
+        }
+        const int slidOut = expanded ? desktop - 10 : desktop - w + r - 10;
+        QCOMPARE(m_window->pos(), QPoint(slidOut, y));
+        QVERIFY(strip->isVisible());
+
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+        QVERIFY(strip->isHidden());
+
+        if (expanded) {
+            // In view with the panel open, entering again changes nothing.
+            QApplication::sendEvent(m_window.get(), &enter);
+            QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+        }
+
+        // Undocked by a drag away from the edge: leave and enter do nothing.
+        press(background, QPoint(215, 150));
+        moveTo(background, QPoint(115, 150));
+        release(background, QPoint(215, 150));   // the pointer stays on its grab
+        const QPoint free = m_window->pos();
+        QCOMPARE(free, QPoint(desktop - w - 100, y));
+        QApplication::sendEvent(m_window.get(), &leave);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QCOMPARE(m_window->pos(), free);
+    }
+
+    // ---- the left panel -------------------------------------------------------
+
+    void panelAnimationSteps_data()
+    {
+        QTest::addColumn<int>("full");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<int>("frames");   // intermediate rectangles
+        QTest::addColumn<int>("firstWidth");
+        QTest::addColumn<int>("lastIntermediateWidth");
+        QTest::newRow("expand, design") << 268 << true << 13 << 20 << 260;
+        QTest::newRow("collapse, design") << 268 << false << 13 << 248 << 8;
+        QTest::newRow("expand, 96 DPI") << 357 << true << 17 << 20 << 340;
+        QTest::newRow("collapse, 96 DPI") << 357 << false << 17 << 337 << 17;
+        QTest::newRow("collapse, multiple of twenty") << 40 << false << 2 << 20 << 0;
+    }
+    void panelAnimationSteps()
+    {
+        QFETCH(int, full);
+        QFETCH(bool, expand);
+        QFETCH(int, frames);
+        QFETCH(int, firstWidth);
+        QFETCH(int, lastIntermediateWidth);
+        const std::vector<PanelSpan> spans = panelAnimation(full, expand);
+        QCOMPARE(int(spans.size()), frames + 1);
+        QCOMPARE(spans.front().width, firstWidth);
+        QCOMPARE(spans[std::size_t(frames - 1)].width, lastIntermediateWidth);
+        QCOMPARE(spans.back(), expand ? (PanelSpan{0, full}) : (PanelSpan{full, 0}));
+        // Expanding grows leftwards from the panel's right edge, collapsing
+        // moves the left edge right: the right edge never moves.
+        for (const PanelSpan &span : spans)
+            QCOMPARE(span.x + span.width, full);
+    }
+
+    void toolShowAnimatesTheRealPanel()
+    {
+        start(1);
+        auto *panel = find<QWidget>("Win_Left");
+        auto *frame = find<QWidget>("frame");
+        QList<QRect> seen;
+        struct Recorder : QObject {
+            QList<QRect> *seen;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Resize || e->type() == QEvent::Move)
+                    seen->append(static_cast<QWidget *>(o)->geometry());
+                return false;
+            }
+        } recorder;
+        recorder.seen = &seen;
+        panel->installEventFilter(&recorder);
+
+        click(find<QToolButton>("toolButton"));
+        QList<int> widths;
+        for (const QRect &rect : seen)
+            if (widths.isEmpty() || widths.last() != rect.width())
+                widths << rect.width();
+        QList<int> expected;
+        for (int k = 20; k <= 260; k += 20)
+            expected << k;
+        expected << 268;
+        QCOMPARE(widths, expected);
+        QCOMPARE(panel->geometry(), QRect(0, 0, 268, m_window->height()));
+        QCOMPARE(frame->geometry(), panel->geometry());
+
+        seen.clear();
+        click(find<QToolButton>("toolButton"));
+        QCOMPARE(panel->geometry(), QRect(268, 0, 0, m_window->height()));
+        QCOMPARE(frame->geometry(), panel->geometry());
+        QVERIFY(seen.size() >= 14);
+        QCOMPARE(seen.first().width(), 248);
+    }
+
+    // ---- DPI ------------------------------------------------------------------
+
+    // Run once at the suite's 72 DPI and once more at 96 (a second CTest
+    // entry): the start-up scaling for the screen the window was built on.
+    void scalesForStartScreenDpi()
+    {
+        struct Expected { QSize window; QRect right; int left; };
+        const std::map<int, Expected> table = {
+            {72, {{491, 417}, {267, 0, 224, 417}, 268}},
+            {96, {{654, 556}, {356, 0, 298, 556}, 357}},
+        };
+        const int dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch());
+        const auto row = table.find(dpi);
+        QVERIFY2(row != table.end(), qPrintable(QString("no figures for %1 DPI").arg(dpi)));
+        start(1);
+        QCOMPARE(m_window->size(), row->second.window);
+        QCOMPARE(right()->geometry(), row->second.right);
+        QCOMPARE(find<RockerHandle>("widget")->scale(), dpi / 72.0);
+        expandLeftPanel();
+        QCOMPARE(find<QWidget>("Win_Left")->width(), row->second.left);
+        QCOMPARE(find<QWidget>("frame")->width(), row->second.left);
+    }
+
+    void dpiChangesScaleFromTheDesign_data()
+    {
+        QTest::addColumn<QList<double>>("changes");
+        QTest::addColumn<bool>("expandedFirst");
+        QTest::newRow("72-144-72-144, collapsed") << QList<double>{72, 144, 72, 144} << false;
+        QTest::newRow("72-144-72-144, expanded") << QList<double>{72, 144, 72, 144} << true;
+        QTest::newRow("144 then 96") << QList<double>{144, 96} << false;
+        QTest::newRow("96 then 72, expanded") << QList<double>{96, 72} << true;
+    }
+    void dpiChangesScaleFromTheDesign()
+    {
+        QFETCH(QList<double>, changes);
+        QFETCH(bool, expandedFirst);
+        if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 72)
+            QSKIP("the design geometry is read off a window built at 72 DPI");
+        start(1);
+        auto *leftPanel = find<QWidget>("Win_Left");
+        auto *frame = find<QWidget>("frame");
+        // Built at 72 DPI, every widget shows its design rectangle, but the
+        // collapsed left panel and its frame.
+        std::vector<std::pair<QWidget *, QRect>> design;
+        for (QWidget *widget : m_window->findChildren<QWidget *>())
+            if (widget != leftPanel && widget != frame && !widget->isWindow())
+                design.emplace_back(widget, widget->geometry());
+        const QSize designSize = m_window->size();
+        if (expandedFirst)
+            expandLeftPanel();
+
+        for (double dpi : changes)
+            QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLogicalDotsPerInchChanged",
+                                              Q_ARG(double, dpi)));
+        const double scale = changes.last() / 72.0;
+        QCOMPARE(m_window->size(), scaledSize(designSize, scale));
+        for (const auto &[widget, rect] : design)
+            QVERIFY2(widget->geometry() == scaledRect(rect, scale),
+                     qPrintable(widget->objectName()));
+        QCOMPARE(find<RockerHandle>("widget")->scale(), scale);
+
+        const int full = int(268 * scale);
+        const int height = m_window->height();
+        if (expandedFirst) {
+            QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
+            QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
+        } else {
+            QCOMPARE(leftPanel->width(), 0);
+            QCOMPARE(frame->width(), 0);
+            expandLeftPanel();   // opens to the panel's width at the new scale
+            QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
+            QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
+        }
+    }
+
+    // ---- platform choice ------------------------------------------------------
+
+    void platformChoice_data()
+    {
+        QTest::addColumn<QByteArray>("qpa");
+        QTest::addColumn<QByteArray>("session");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("wayland with XWayland") << QByteArray() << QByteArray("wayland")
+                                               << QByteArray("wayland-0") << QByteArray(":0")
+                                               << QByteArray("xcb");
+        QTest::newRow("wayland display only") << QByteArray() << QByteArray()
+                                              << QByteArray("wayland-0") << QByteArray(":1")
+                                              << QByteArray("xcb");
+        QTest::newRow("user chose wayland") << QByteArray("wayland") << QByteArray("wayland")
+                                            << QByteArray("wayland-0") << QByteArray(":0")
+                                            << QByteArray();
+        QTest::newRow("wayland without X11") << QByteArray() << QByteArray("wayland")
+                                             << QByteArray("wayland-0") << QByteArray()
+                                             << QByteArray();
+        QTest::newRow("X11 session") << QByteArray() << QByteArray("x11") << QByteArray()
+                                     << QByteArray(":0") << QByteArray();
+    }
+    void platformChoice()
+    {
+        QFETCH(QByteArray, qpa);
+        QFETCH(QByteArray, session);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, display);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(preferredPlatform({qpa, session, wayland, display}), expected);
+    }
+};
+
+// QTEST_MAIN would force 96 DPI onto every screen (Qt::AA_Use96Dpi); the DPI
+// tests need the screen's own.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_mainwindow.moc"
