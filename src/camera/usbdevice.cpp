@@ -100,6 +100,22 @@ bool readPosition(uvc_device_handle_t *devh, long *value)
     return devh && uvc_get_camera_terminal(devh) && readWide<uint16_t, get>(devh, value, UVC_GET_CUR) == 0;
 }
 
+// The request-error-code control of the VideoControl interface (entity 0):
+// reading it changes nothing on the camera.
+constexpr uint8_t kRequestErrorCodeControl = 0x02;
+
+// libusb 1.0.26 aborts the process in uvc_close once it has seen the device
+// go away, so a camera must be known to be present before it is closed. A
+// read on a removed device fails with UVC_ERROR_NO_DEVICE, also before
+// libusb has processed the removal; a camera that merely rejects the read
+// is still there.
+bool cameraGone(uvc_device_handle_t *devh)
+{
+    uint8_t code = 0;
+    return uvc_get_ctrl(devh, 0, kRequestErrorCodeControl, &code, sizeof code, UVC_GET_CUR)
+        == UVC_ERROR_NO_DEVICE;
+}
+
 // Calls visit(position, descriptor) for every camera of a device list, in
 // the list's order, until visit returns false. A device whose descriptor
 // cannot be read is skipped.
@@ -177,11 +193,24 @@ USBDevice::~USBDevice()
 
 void USBDevice::closeHandle()
 {
-    if (devh)
-        uvc_close(devh);
+    if (devh) {
+        if (cameraGone(devh))
+            abandonLibrary();
+        else
+            uvc_close(devh);
+    }
     devh = nullptr;
     open_index = -1;
     default_read_.reset();
+}
+
+// The context of a camera that went away still holds its handle, and
+// uvc_exit would close that handle: both are left behind, a few kilobytes
+// per camera unplugged while open.
+void USBDevice::abandonLibrary()
+{
+    uvc_list = nullptr;
+    uvc_ctx = nullptr;
 }
 
 void USBDevice::releaseLibrary()

@@ -149,6 +149,7 @@ private:
     bool haveProcessingUnit();
     void closeHandle();
     void releaseLibrary();
+    void abandonLibrary();
 
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.

@@ -4,6 +4,8 @@
 #include "fake_uvc.h"
 #include "usbdevice.h"
 
+#include <libuvc/libuvc.h>
+
 #include <QtTest>
 
 #include <functional>
@@ -119,6 +121,9 @@ class TestCamera : public QObject {
 
 private:
     QVector<int> live_before_;
+    uvc_device_handle *gone_handle_ = nullptr;
+    uvc_device **gone_list_ = nullptr;
+    uvc_context *gone_context_ = nullptr;
 
     // Contexts, lists, descriptors and handles taken since the test began.
     QVector<int> taken() const
@@ -292,22 +297,64 @@ private slots:
             device.CloseDevice();
             QCOMPARE(device.open_index, -1);
             QVERIFY(!device.devh);
-            QCOMPARE(sent(), QStringList{});
-            QCOMPARE(fake_uvc::calls().size(), size_t(1));
-            QCOMPARE(fake_uvc::calls()[0].function, std::string("uvc_close"));
+            // Before closing, one harmless read makes sure the camera is
+            // still there; the second close finds nothing open.
+            QCOMPARE(sent(), QStringList{"uvc_get_ctrl(0,2,1,0x81)"});
+            QCOMPARE(functions(), (QStringList{"uvc_get_ctrl", "uvc_close"}));
 
             // Each open replaces the previous context and list; a camera
             // still open is closed first rather than left to a dead context.
             QVERIFY(open(device, 1));
             QTest::ignoreMessage(QtDebugMsg, "open success");
             QVERIFY(device.OpenDevice(0));
-            QCOMPARE(functions().mid(0, 3), (QStringList{"uvc_close", "uvc_free_device_list", "uvc_exit"}));
+            QCOMPARE(functions().mid(0, 4),
+                     (QStringList{"uvc_get_ctrl", "uvc_close", "uvc_free_device_list", "uvc_exit"}));
             QCOMPARE(taken(), (QVector<int>{1, 1, 0, 1}));
             QCOMPARE(device.open_index, 0);
             fake_uvc::clear_calls();
         }
         // The destructor closes the handle itself before releasing the rest.
-        QCOMPARE(functions(), (QStringList{"uvc_close", "uvc_free_device_list", "uvc_exit"}));
+        QCOMPARE(functions(), (QStringList{"uvc_get_ctrl", "uvc_close", "uvc_free_device_list", "uvc_exit"}));
+    }
+
+    // libusb 1.0.26 aborts in uvc_close on a removed device (the fake aborts
+    // the test there too): a camera unplugged while open is let go without
+    // uvc_close, and the object goes on working with the next camera.
+    void unpluggedCameraIsLetGo()
+    {
+        fake_uvc::add_camera(ptz("PTZ A"));
+        fake_uvc::add_camera(ptz("PTZ B"));
+        {
+            USBDevice device;
+            QVERIFY(open(device, 0));
+            gone_handle_ = device.devh;
+            gone_list_ = device.uvc_list;
+            gone_context_ = device.uvc_ctx;
+            fake_uvc::camera(0).unplugged = true;
+            QVERIFY(!device.StartMoveUp(1));
+            QVERIFY(!device.SetBrightness(1));
+
+            device.CloseDevice();
+            QVERIFY(!functions().contains("uvc_close"));
+            QVERIFY(!functions().contains("uvc_exit"));
+            QCOMPARE(device.open_index, -1);
+            QVERIFY(!device.devh);
+            QVERIFY(!device.StartMoveUp(1));
+
+            fake_uvc::clear_calls();
+            QVERIFY(open(device, 1));
+            QVERIFY(device.StartMoveUp(2));
+            QCOMPARE(fake_uvc::control_calls().back().device, 1);
+        }
+        // The gone camera's context still holds its handle: exiting it would
+        // close that handle, so it stays behind while the second is released.
+        QCOMPARE(taken(), (QVector<int>{1, 1, 0, 1}));
+
+        // Give them back so that the common leak check still holds.
+        fake_uvc::camera(0).unplugged = false;
+        uvc_close(gone_handle_);
+        uvc_free_device_list(gone_list_, 1);
+        uvc_exit(gone_context_);
     }
 
     // The rows share one table: the wire values, the no-camera rule, the

@@ -90,7 +90,7 @@ uvc_error_t command(const char *function, uvc_device_handle *devh, std::initiali
 {
     Camera *camera = cameraOf(devh, function);
     record(function, devh->dev->position, args);
-    if (!camera)
+    if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     return static_cast<uvc_error_t>(forcedStatus(*camera, function));
 }
@@ -101,7 +101,7 @@ uvc_error_t getControl(const char *function, const char *control, uvc_device_han
 {
     Camera *camera = cameraOf(devh, function);
     record(function, devh->dev->position, {static_cast<long>(code)});
-    if (!camera)
+    if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     if (const int status = forcedStatus(*camera, function, code))
         return static_cast<uvc_error_t>(status);
@@ -120,7 +120,7 @@ uvc_error_t setControl(const char *function, const char *control, uvc_device_han
 {
     Camera *camera = cameraOf(devh, function);
     record(function, devh->dev->position, {value});
-    if (!camera)
+    if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     if (const int status = forcedStatus(*camera, function))
         return static_cast<uvc_error_t>(status);
@@ -150,6 +150,8 @@ void unref(uvc_device *dev)
 
 void closeHandle(uvc_device_handle *devh)
 {
+    if (const Camera *camera = cameraOf(devh, "uvc_close"); camera && camera->unplugged)
+        misuse("uvc_close", "on an unplugged camera (libusb 1.0.26 aborts the process here)");
     auto &open = devh->ctx->open;
     for (auto it = open.begin(); it != open.end(); ++it) {
         if (*it == devh) {
@@ -316,6 +318,19 @@ void uvc_close(uvc_device_handle_t *devh)
         fake_uvc::misuse("uvc_close", "called with a null handle");
     fake_uvc::record("uvc_close", devh->dev->position, {});
     fake_uvc::closeHandle(devh);
+}
+
+int uvc_get_ctrl(uvc_device_handle_t *devh, uint8_t unit, uint8_t ctrl, void *data, int len,
+                 enum uvc_req_code req_code)
+{
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_ctrl");
+    fake_uvc::record("uvc_get_ctrl", devh->dev->position, {unit, ctrl, len, static_cast<long>(req_code)});
+    if (!camera || camera->unplugged)
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = fake_uvc::forcedStatus(*camera, "uvc_get_ctrl", req_code))
+        return status;
+    std::memset(data, 0, static_cast<size_t>(len));
+    return len;
 }
 
 // Any non-null pointer tells the caller that the entity exists; the camera

@@ -35,6 +35,10 @@ struct Camera {
     // "uvc_get_gamma:0x82" (one request code). Negative = libuvc error; positive = short answer
     // (getter returns that byte count and leaves its output unwritten, as libuvc 0.0.6 does).
     std::map<std::string, int> status;
+    // The camera has been unplugged while the program may hold it: every request answers
+    // UVC_ERROR_NO_DEVICE, and uvc_close (or uvc_exit closing it) aborts the test, as
+    // libusb 1.0.26 aborts the process there.
+    bool unplugged = false;
 };
 
 void reset();                          // no devices, no failures, empty log, init/list succeed
@@ -67,6 +71,8 @@ int live_descriptors();                // device descriptors read and not yet fr
 //   Call::device as well;
 // - a handle whose device position is no longer set up (after reset()) answers every request
 //   with UVC_ERROR_NO_DEVICE, like an unplugged camera;
+// - uvc_get_ctrl (a raw control read) is recorded with the args unit, selector, length and
+//   request code, and answers the length on a present camera;
 // - reset() keeps the counters: objects still alive from before stay counted.
 
 }
