@@ -11,7 +11,7 @@ PACKAGES=(
   umockdev libumockdev-dev
   fonts-liberation2
   libbenchmark-dev
-  xvfb x11-xserver-utils imagemagick
+  xvfb x11-xserver-utils xdotool imagemagick
   python3
 )
 
