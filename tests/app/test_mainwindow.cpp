@@ -59,6 +59,10 @@ const ControlValues kCameraA[] = {
     {"white_balance_temperature", "Slider_WB", "v_wb", {4600, 2800, 6500, 5000}},
 };
 
+// The second camera's values lie above every one of the first camera's
+// maxima, so that a value set before its range would be clipped.
+constexpr int kSecondCameraOffset = 10000;
+
 fake_uvc::Camera makeCamera(const char *product, int offset)
 {
     fake_uvc::Camera camera;
@@ -66,6 +70,7 @@ fake_uvc::Camera makeCamera(const char *product, int offset)
     for (const ControlValues &values : kCameraA) {
         fake_uvc::ControlState state = values.state;
         state.cur += offset;
+        state.min += offset;
         state.max += offset;
         state.def += offset;
         camera.controls[values.control] = state;
@@ -75,10 +80,15 @@ fake_uvc::Camera makeCamera(const char *product, int offset)
 }
 
 // The control requests since the last clear, as "function(arg,arg,...)".
+// Left out: the camera layer's presence check before it closes a camera (a
+// generic uvc_get_ctrl read that changes nothing), which no panel input
+// causes.
 QStringList requests()
 {
     QStringList out;
     for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
+        if (call.function == "uvc_get_ctrl")
+            continue;
         QStringList args;
         for (long arg : call.args)
             args << QString::number(arg);
@@ -239,22 +249,22 @@ private:
         return m_window->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     }
 
-    // A shown window with the given cameras attached; returns once the
-    // start-up work has run, with the request log cleared.
-    void start(int cameras, WarningCatcher *catcher = nullptr)
+    // A shown window with the given cameras attached, its start-up work
+    // done and the request log cleared. The start-up slot is run at once
+    // rather than half a second later; startupWithOneCamera covers the timer.
+    void start(int cameras)
     {
         fake_uvc::reset();
         for (int i = 0; i < cameras; ++i)
-            fake_uvc::add_camera(makeCamera(i == 0 ? "PTZ Camera" : "Second Camera", 7 * i));
+            fake_uvc::add_camera(makeCamera(i == 0 ? "PTZ Camera" : "Second Camera",
+                                             i * kSecondCameraOffset));
         m_window = std::make_unique<MainWindow>();
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        std::unique_ptr<WarningCatcher> own;
-        if (!catcher && cameras == 0) {
-            own = std::make_unique<WarningCatcher>();
-            catcher = own.get();
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!startupTimer()->isActive(), 5000);
+        WarningCatcher catcher;   // the no-camera box
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(!startupTimer()->isActive());
+        QCOMPARE(catcher.count(), cameras == 0 ? 1 : 0);
         fake_uvc::clear_calls();
     }
 
@@ -362,8 +372,11 @@ private slots:
 
     void startupWithoutCamera()
     {
+        fake_uvc::reset();
         WarningCatcher catcher;
-        start(0, &catcher);
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!startupTimer()->isActive(), 5000);
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.titles.at(0), QStringLiteral("Warning"));
         QCOMPARE(catcher.texts.at(0), QStringLiteral("No device open!"));
@@ -385,16 +398,24 @@ private slots:
         fake_uvc::clear_calls();
 
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
-        QCOMPARE(fake_uvc::calls().front().function, std::string("uvc_close"));
-        QCOMPARE(fake_uvc::calls().front().device, 0);
-        QCOMPARE(callsNamed("uvc_open"), 1);
-        const auto controls = fake_uvc::control_calls();
-        QCOMPARE(int(controls.size()), 36);
-        for (const fake_uvc::Call &call : controls)
-            QCOMPARE(call.device, 1);
-        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128 + 7);
-        QCOMPARE(find<QSlider>("Slider_Saturation")->maximum(), 255 + 7);
-        QCOMPARE(find<QLineEdit>("v_wb")->text(), QStringLiteral("4607"));
+        // Closes the first camera before it opens the second.
+        QStringList opening;
+        for (const fake_uvc::Call &call : fake_uvc::calls())
+            if (call.function == "uvc_close" || call.function == "uvc_open")
+                opening << QString::fromStdString(call.function) + ' ' + QString::number(call.device);
+        QCOMPARE(opening, (QStringList{"uvc_close 0", "uvc_open 1"}));
+        QCOMPARE(requests().size(), 36);
+        for (const fake_uvc::Call &call : fake_uvc::control_calls())
+            if (call.function != "uvc_get_ctrl")
+                QCOMPARE(call.device, 1);
+        for (const ControlValues &values : kCameraA) {
+            auto *slider = find<QSlider>(values.slider);
+            QCOMPARE(slider->minimum(), int(values.state.min) + kSecondCameraOffset);
+            QCOMPARE(slider->maximum(), int(values.state.max) + kSecondCameraOffset);
+            QCOMPARE(slider->value(), int(values.state.cur) + kSecondCameraOffset);
+            QCOMPARE(find<QLineEdit>(values.field)->text(),
+                     QString::number(values.state.cur + kSecondCameraOffset));
+        }
         fake_uvc::clear_calls();
 
         // The menu is assumed shut on the new camera: a straight move stops
