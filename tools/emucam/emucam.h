@@ -9,8 +9,7 @@
 // must run with libumockdev-preload.so.0 in LD_PRELOAD: CTest starts test
 // executables through `umockdev-wrapper`, and a program that starts itself
 // can call emucam::ensurePreload(argv) first thing in main() (it re-executes
-// the program with the preload when it is missing). A bus made with
-// Clients::Children serves the programs that the process starts instead.
+// the program with the preload when it is missing).
 //
 // Create the EmulatedBus and add the devices before the first uvc_init():
 // libusb reads the bus when a context starts. Devices added later arrive as
@@ -175,18 +174,9 @@ struct Event {
     std::string text;
 };
 
-// Where the programs that use the bus run.
-enum class Clients {
-    ThisProcess,   // the process itself, under the preload
-    // Processes that this one starts with libumockdev-preload.so.0 in
-    // LD_PRELOAD; they inherit UMOCKDEV_DIR, which the bus sets in the
-    // environment, and this process needs no preload of its own.
-    Children,
-};
-
 class EmulatedBus {
 public:
-    explicit EmulatedBus(Clients clients = Clients::ThisProcess);
+    EmulatedBus();
     ~EmulatedBus();
     EmulatedBus(const EmulatedBus &) = delete;
     EmulatedBus &operator=(const EmulatedBus &) = delete;

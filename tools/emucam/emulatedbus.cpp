@@ -153,7 +153,7 @@ public:
         std::vector<std::string> ioctls;
     };
 
-    explicit Impl(Clients clients);
+    Impl();
     ~Impl();
 
     int add(const CameraConfig &config);
@@ -184,9 +184,6 @@ public:
     std::vector<Request> requests;
     std::vector<Event> events;
     int nextDevnum = kFirstDeviceNumber;
-    // umockdev announces an added device by itself only to the process that
-    // runs under its preload; children hear of it from an explicit uevent.
-    bool announcePlugs = false;
 
 private:
     Node *nodeFor(const std::string &devnode);
@@ -232,13 +229,12 @@ void ensurePreload(char **argv)
     std::_Exit(127);
 }
 
-EmulatedBus::Impl::Impl(Clients clients)
+EmulatedBus::Impl::Impl()
 {
     testbed = umockdev_testbed_new();
-    announcePlugs = clients == Clients::Children;
     // Asked only now: umockdev caches the first answer, and asking before a
     // testbed exists would switch its hot-plug uevents off for good.
-    if (!announcePlugs && !umockdev_in_mock_environment()) {
+    if (!umockdev_in_mock_environment()) {
         std::fprintf(stderr, "emucam: the process must run under %s "
                              "(umockdev-wrapper or emucam::ensurePreload)\n", kPreloadLibrary);
         std::abort();
@@ -291,7 +287,6 @@ void EmulatedBus::Impl::plug(int id)
 {
     std::string record;
     std::string devnode;
-    std::string syspath;
     {
         std::lock_guard<std::mutex> lock(mutex);
         Camera &cam = camera(id);
@@ -343,7 +338,6 @@ void EmulatedBus::Impl::plug(int id)
                  "H: descriptors=" + hex(model.deviceDescriptor())
                  + hex(model.configurationDescriptor()) + "\n";
         devnode = node->devnode;
-        syspath = node->syspath;
         cam.node = node.get();
         nodes.push_back(std::move(node));
         addEvent(id, "plugged");
@@ -356,8 +350,6 @@ void EmulatedBus::Impl::plug(int id)
         std::fprintf(stderr, "emucam: cannot add the device: %s\n", error->message);
         std::abort();
     }
-    if (announcePlugs)
-        umockdev_testbed_uevent(testbed, syspath.c_str(), "add");
 }
 
 void EmulatedBus::Impl::unplug(int id)
@@ -733,7 +725,7 @@ void EmulatedBus::Impl::addEvent(int camera, const std::string &text)
     changed.notify_all();
 }
 
-EmulatedBus::EmulatedBus(Clients clients) : d(std::make_unique<Impl>(clients)) {}
+EmulatedBus::EmulatedBus() : d(std::make_unique<Impl>()) {}
 EmulatedBus::~EmulatedBus() = default;
 
 int EmulatedBus::addCamera(const CameraConfig &config) { return d->add(config); }
