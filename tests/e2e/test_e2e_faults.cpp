@@ -1,0 +1,305 @@
+// The real program in front of emulated cameras that misbehave: rejected
+// requests, a camera unplugged while open, and a control that never
+// answers. Runs under umockdev-wrapper.
+
+#include "panelrig.h"
+#include "uvcsession.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace emucam;
+using namespace rig;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A gesture on the window, returning what it must have put on the wire,
+// and what must hold once it is done.
+struct StallCase {
+    Control control;
+    std::function<QStringList(PanelRig &)> gesture;
+    std::function<void(PanelRig &)> check;
+};
+
+QString stalled(const QString &request) { return request + QStringLiteral(" stall"); }
+
+QPoint joystickUp() { return {50, 15}; }
+
+} // namespace
+
+Q_DECLARE_METATYPE(StallCase)
+
+class TestE2EFaults : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestE2EFaults(EmulatedBus &bus) : rig(bus) {}
+
+private slots:
+    void cleanup() { rig.finish(); }
+
+    void rejectedRequestChangesOnlyWhatTheRulesSay_data();
+    void rejectedRequestChangesOnlyWhatTheRulesSay();
+    void rejectedLoadGoesOnAndResetSkipsTheUnreadDefault();
+    void unpluggedCameraLeavesAWorkingWindow();
+    void unplugThenChooseAnotherCamera();
+    void unansweredControlBlocksUntilUnplugged();
+
+private:
+    // Waits until libusb has taken in the removal of a device: from then on
+    // uvc_close on it would abort the process.
+    bool libusbSawRemoval(int devnum)
+    {
+        UvcSession session;
+        QElapsedTimer clock;
+        clock.start();
+        while (session.lists(devnum)) {
+            if (clock.elapsed() > 5000)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    // The window still commands the camera: a zoom nudge and its stop.
+    void zoomStillWorks(int cam)
+    {
+        rig.bus.clearLogs();
+        dragSlider(rig.find<QSlider>("Slider_Zoom"), 8);
+        QCOMPARE(rig.wire(cam), (QStringList{zoom(1, 1), zoom(0, 5)}));
+    }
+
+    PanelRig rig;
+};
+
+void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay_data()
+{
+    QTest::addColumn<StallCase>("c");
+    QTest::newRow("image slider") << StallCase{
+        Control::Brightness,
+        [](PanelRig &r) {
+            auto *slider = r.find<QSlider>("Slider_Brightness");
+            QSignalSpy moved(slider, &QSlider::sliderMoved);
+            dragSlider(slider, slider->value() + 3);
+            QStringList wire;
+            for (const QList<QVariant> &args : moved)
+                wire << stalled(unitSet(0x02, args.at(0).toInt()));
+            return wire;
+        },
+        [](PanelRig &r) {
+            // The field shows the dragged value; the camera kept its own.
+            auto *slider = r.find<QSlider>("Slider_Brightness");
+            QVERIFY(slider->value() >= 3);
+            QCOMPARE(r.find<QLineEdit>("v_brightness")->text(), QString::number(slider->value()));
+        }};
+    QTest::newRow("flip") << StallCase{
+        Control::RollAbsolute,
+        [](PanelRig &r) {
+            click(r.find<QPushButton>("BT_Flip"));
+            click(r.find<QPushButton>("BT_Flip"));
+            // The flag follows the window's command whatever the camera
+            // said: the second click asks for flip off.
+            return QStringList{stalled(roll(3)), stalled(roll(4))};
+        },
+        [](PanelRig &r) {
+            r.bus.setFault(r.added.front(), Control::RollAbsolute, Fault::None);
+            r.bus.clearLogs();
+            click(r.find<QPushButton>("BT_Flip"));
+            QCOMPARE(r.wire(r.added.front()), QStringList{roll(3)});
+            QVERIFY(r.bus.state(r.added.front()).flip);
+        }};
+    QTest::newRow("joystick") << StallCase{
+        Control::PanTiltRelative,
+        [](PanelRig &r) {
+            auto *joystick = r.find<QWidget>("widget");
+            press(joystick, joystickUp());
+            QTest::qWait(350);
+            release(joystick, joystickUp());
+            const QString s = stalled(stop());
+            return QStringList{stalled(panTilt(0, 0, 1, 0)), stalled(panTilt(0, 0, 1, 14)),
+                               s, s, s, s};
+        },
+        [](PanelRig &) {}};
+}
+
+void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay()
+{
+    QFETCH(StallCase, c);
+    const int cam = rig.addCamera();
+    rig.start();
+    rig.openImagePanel();
+    rig.bus.setFault(cam, c.control, Fault::Stall);
+    const CameraState before = rig.bus.state(cam);
+    const std::vector<std::int32_t> value = rig.bus.current(cam, c.control);
+    WarningCatcher catcher;
+
+    const QStringList expected = c.gesture(rig);
+    QCOMPARE(rig.wire(cam), expected);
+    const CameraState after = rig.bus.state(cam);
+    QCOMPARE(rig.bus.current(cam, c.control), value);
+    QCOMPARE(after.pan, before.pan);
+    QCOMPARE(after.tilt, before.tilt);
+    QCOMPARE(after.flip, before.flip);
+    QCOMPARE(catcher.boxes, QStringList{});
+    c.check(rig);
+    if (QTest::currentTestFailed())
+        return;
+    zoomStillWorks(cam);
+}
+
+void TestE2EFaults::rejectedLoadGoesOnAndResetSkipsTheUnreadDefault()
+{
+    const int cam = rig.addCamera();
+    rig.bus.setFault(cam, Control::Gamma, Fault::Stall);
+    rig.bus.setCurrent(cam, Control::Brightness, {30});
+    rig.start();
+    rig.openImagePanel();
+    // The gamma reads failed; the controls after gamma loaded all the same.
+    QCOMPARE(rig.find<QSlider>("Slider_Brightness")->value(), 30);
+    QCOMPARE(rig.find<QSlider>("Slider_Contrast")->maximum(),
+             defaultFields(Control::Contrast).front().max);
+    // Nothing was read for gamma: the record keeps its start values.
+    auto *gamma = rig.find<QSlider>("Slider_Gamma");
+    QCOMPARE(gamma->maximum(), 0);
+    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QStringLiteral("0"));
+
+    click(rig.find<QPushButton>("BT_Reset"));
+    // Seven defaults written, none for gamma, whose default was never read.
+    const QStringList wire = rig.wire(cam);
+    QCOMPARE(wire.size(), 7);
+    QCOMPARE(wire.filter(QRegularExpression("^21 01 0900 ")), QStringList{});
+    QCOMPARE(wire.filter("stall"), QStringList{});
+    QCOMPARE(rig.bus.current(cam, Control::Brightness).front(),
+             defaultFields(Control::Brightness).front().def);
+    zoomStillWorks(cam);
+}
+
+void TestE2EFaults::unpluggedCameraLeavesAWorkingWindow()
+{
+    const int cam = rig.addCamera();
+    rig.start();
+    rig.openImagePanel();
+    const int devnum = rig.bus.deviceNumber(cam);
+    rig.bus.unplug(cam);
+    QVERIFY(libusbSawRemoval(devnum));
+    WarningCatcher catcher;
+
+    auto *joystick = rig.find<QWidget>("widget");
+    press(joystick, joystickUp());
+    QTest::qWait(250);
+    release(joystick, joystickUp());
+    auto *zoomSlider = rig.find<QSlider>("Slider_Zoom");
+    dragSlider(zoomSlider, 10);
+    auto *brightness = rig.find<QSlider>("Slider_Brightness");
+    dragSlider(brightness, brightness->value() + 5);
+    for (const char *button : {"BT_Flip", "BT_Menu", "BT_Reset", "BT_3"})
+        click(rig.find<QPushButton>(button));
+    QTest::keyClick(rig.find<QComboBox>("ComboBox_Flicker"), Qt::Key_Down);
+
+    // Every request failed quietly: nothing reached a camera, no box.
+    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(rig.bus.requests().size(), std::size_t(0));
+    // The panels went on with their own part.
+    QCOMPARE(zoomSlider->value(), 7);
+    QCOMPARE(rig.find<QLineEdit>("v_brightness")->text(), QString::number(brightness->value()));
+    QVERIFY(!rig.bus.state(cam).plugged);
+}
+
+void TestE2EFaults::unplugThenChooseAnotherCamera()
+{
+    CameraConfig a, b;
+    a.product = std::string("Camera A");
+    b.product = std::string("Camera B");
+    const int camA = rig.addCamera(a);
+    const int camB = rig.addCamera(b);
+    rig.start();
+    const int devnum = rig.bus.deviceNumber(camA);
+    rig.bus.unplug(camA);
+    QVERIFY(libusbSawRemoval(devnum));
+    WarningCatcher catcher;
+
+    // The open camera is gone: letting it go must not reach uvc_close,
+    // which aborts in Debian's libusb once it has seen the removal.
+    auto *selector = rig.find<QComboBox>("Box_Camera_USB");
+    QTest::keyClick(selector, Qt::Key_Down);
+    QCOMPARE(selector->currentText(), QStringLiteral("Camera B"));
+
+    QCOMPARE(catcher.boxes, QStringList{});
+    // The chosen camera should be the one opened and loaded. The camera
+    // layer numbers the cameras of a fresh device list, in which the
+    // unplugged one no longer counts: entry 1 now lies past the end (with a
+    // third camera it would open that one instead).
+    QEXPECT_FAIL("", "the selector's numbering shifts when a listed camera goes away", Abort);
+    QVERIFY(rig.bus.state(camB).interfaceClaimed);
+    QCOMPARE(rig.setups(camB).mid(rig.setups(camB).size() - 36), loadReads());
+    rig.bus.clearLogs();
+    rig.openImagePanel();
+    click(rig.find<QPushButton>("BT_Mirror"));
+    QCOMPARE(rig.wire(camB), QStringList{roll(1)});
+    QVERIFY(rig.bus.state(camB).mirror);
+    QCOMPARE(catcher.boxes, QStringList{});
+}
+
+void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
+{
+    const int cam = rig.addCamera();
+    rig.start();
+    rig.openImagePanel();
+    rig.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
+    auto *slider = rig.find<QSlider>("Slider_Brightness");
+    const QPoint handle = handleCentre(slider);
+    press(slider, handle);
+
+    // Another thread pulls the plug a while after the request went out; the
+    // GUI thread is stuck in the request until then.
+    constexpr auto kDelay = 400ms;
+    std::atomic<bool> pending{false};
+    std::thread unplugger([&] {
+        pending = rig.bus.waitForEvent(
+            [](const Event &e) { return e.control == "brightness" && e.outcome == Outcome::Pending; },
+            5s);
+        std::this_thread::sleep_for(kDelay);
+        rig.bus.unplug(cam);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    moveTo(slider, handle + QPoint(3, 0));
+    const qint64 blocked = clock.elapsed();
+    unplugger.join();
+
+    QVERIFY(pending);
+    QVERIFY2(blocked >= std::chrono::milliseconds(kDelay).count(),
+             qPrintable(QString("the move returned after %1 ms").arg(blocked)));
+    const std::vector<Request> wire = rig.bus.requests(cam);
+    QCOMPARE(int(wire.size()), 1);
+    QCOMPARE(wire.front().outcome, Outcome::NoDevice);
+    // The call failed; the window goes on.
+    WarningCatcher catcher;
+    release(slider, handle + QPoint(3, 0));
+    QCOMPARE(rig.find<QLineEdit>("v_brightness")->text(), QString::number(slider->value()));
+    click(rig.find<QPushButton>("BT_Flip"));
+    dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
+    QCOMPARE(rig.find<QSlider>("Slider_Zoom")->value(), 7);
+    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(int(rig.bus.requests(cam).size()), 1);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // Before the window: libusb reads the bus when a context starts.
+    EmulatedBus bus;
+    TestE2EFaults test(bus);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_e2e_faults.moc"
