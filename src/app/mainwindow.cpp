@@ -546,8 +546,8 @@ void MainWindow::enterEvent(QEvent *event)
 {
     // With the left panel open, only the slid-out position brings the window
     // back; a pointer entering a window that is in view changes nothing.
-    const bool slidOut = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
-    if (slidOut) {
+    const bool comeBack = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
+    if (comeBack) {
         if (edge_flag) {
             const int span = left_flag ? width() : ui->Win_Right->width();
             for (int step : slideInSteps(span))
