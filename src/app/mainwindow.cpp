@@ -80,10 +80,15 @@ MainWindow::MainWindow(QWidget *parent)
     InitWindows();
     InitFindChild();
     InitConnect();
+    // libuvc gives the camera back to the kernel's video driver only when it
+    // is closed; closing it on the way out lets it work as a webcam again
+    // once the panel has quit. A camera that has gone away is let go by the
+    // camera layer rather than closed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::releaseCamera);
 }
 
 // The camera object outlives the window on purpose: the process ends right
-// after, and closing the camera is left to the operating system.
+// after, and the camera has been closed when the application quit.
 MainWindow::~MainWindow()
 {
     delete ui;
@@ -238,6 +243,12 @@ void MainWindow::Setting_Press(int)
     Slider_Hue->setEnabled(device->hue.valid == 1);
     for (const ImageControl &control : kImageControls)
         (this->*control.field)->setText(QString::number(*control.cur));
+}
+
+void MainWindow::releaseCamera()
+{
+    device->CloseDevice();
+    dev_flag = false;
 }
 
 void MainWindow::IPCAMChange(int)

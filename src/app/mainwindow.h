@@ -68,6 +68,7 @@ private slots:
     void Tool_Show(bool flag);
 
     void onLogicalDotsPerInchChanged(double dpi);
+    void releaseCamera();
     void changeObjectSize(const QObject &o, double objectRate);
 
 private:

@@ -603,13 +603,20 @@ private slots:
     void closeButtonEndsTheEventLoop_data()
     {
         QTest::addColumn<int>("cameras");
-        QTest::newRow("with camera") << 1;
-        QTest::newRow("without camera") << 0;
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("with camera") << 1 << false;
+        QTest::newRow("camera unplugged first") << 1 << true;
+        QTest::newRow("without camera") << 0 << false;
     }
+    // On the way out the camera is handed back (closed), except one that has
+    // gone away: the fake aborts in uvc_close on it, as libusb 1.0.26 does.
     void closeButtonEndsTheEventLoop()
     {
         QFETCH(int, cameras);
+        QFETCH(bool, unplugged);
         start(cameras);
+        if (unplugged)
+            fake_uvc::camera(0).unplugged = true;
         const int handles = fake_uvc::open_handles();
         // The application's own loop, as the program runs it; exec() also
         // clears the quit request again for the modal boxes of later tests.
@@ -618,7 +625,14 @@ private slots:
         connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         watchdog.start(5000);
         QCOMPARE(QApplication::exec(), 0);
-        QCOMPARE(fake_uvc::open_handles(), handles);   // not closed on the way out
+        const bool closed = cameras > 0 && !unplugged;
+        QCOMPARE(fake_uvc::open_handles(), closed ? handles - 1 : handles);
+        bool sawClose = false;
+        for (const auto &call : fake_uvc::calls())
+            sawClose = sawClose || call.function == "uvc_close";
+        QCOMPARE(sawClose, closed);
+        if (unplugged)
+            fake_uvc::camera(0).unplugged = false;
     }
 
     // ---- image panel ------------------------------------------------------------
