@@ -318,10 +318,10 @@ void TestE2EPanel::presetsStoredAndRecalled()
 
     moveCamera(there);
     keypad("BT_Set", "BT_5");
-    QCOMPARE(rig.wire(cam), QStringList{roll(25)});
     QCOMPARE(rig.bus.state(cam).presets.at(5), there);
     // The store mode is one-shot: the next digit recalls.
     click(rig.find<QPushButton>("BT_HOME"));
+    QCOMPARE(rig.wire(cam), (QStringList{roll(25), roll(9)}));
     QCOMPARE(rig.bus.state(cam).position, (Position{0, 0, 4000, 0}));
     moveCamera({0, 0, 0, 0});
     rig.bus.clearLogs();
