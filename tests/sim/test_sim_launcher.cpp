@@ -1,0 +1,351 @@
+// The demo launcher as a user meets it: the exit status it passes on, the
+// signals and commands it takes, and the real panel on a headless X server
+// driven by real pointer clicks, with the lines that the clicks produce.
+//
+// Every process started here (Xvfb, ptz-sim and what ptz-sim started) is
+// ended by its pid when a test ends, also when it fails.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+constexpr int kStartMs = 10000;
+constexpr int kLoadedMs = 60000;   // start-up under the preload on a slow machine
+constexpr int kLineMs = 10000;
+constexpr int kEndMs = 20000;
+
+const QString kLoaded = QStringLiteral("camera A: image settings read (36 requests)");
+
+// The pids of the processes whose parent is `parent`.
+QList<qint64> childrenOf(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList pids = QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs);
+    for (const QString &pid : pids) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...: comm may hold spaces, so read after ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == parent)
+            children << pid.toLongLong();
+    }
+    return children;
+}
+
+// Ends a process of ours and what it started, by pid.
+void end(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    for (qint64 child : childrenOf(process.processId()))
+        kill(static_cast<pid_t>(child), SIGKILL);
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+// One run of ptz-sim with its output gathered line by line.
+class SimRun {
+public:
+    SimRun(const QStringList &arguments, const QProcessEnvironment &env)
+    {
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(PTZ_SIM), arguments);
+    }
+    ~SimRun() { end(process); }
+
+    bool started() { return process.waitForStarted(kStartMs); }
+
+    // Waits for `line` among the lines printed at or after line `from`.
+    bool waitForLine(const QString &line, int ms, int from = 0)
+    {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            take();
+            if (lines.indexOf(line, from) >= 0)
+                return true;
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(static_cast<int>(qMax<qint64>(1, deadline.remainingTime())));
+        }
+    }
+
+    // ptz-sim's own exit code once it ended by itself; -1 otherwise.
+    int exitCode(int ms = kEndMs)
+    {
+        const bool ended = process.waitForFinished(ms);
+        take();
+        return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors; }
+
+    QProcess process;
+    QStringList lines;
+
+private:
+    void take()
+    {
+        pending += process.readAllStandardOutput();
+        errors += QString::fromLocal8Bit(process.readAllStandardError());
+        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
+            lines << QString::fromUtf8(pending.left(end));
+    }
+
+    QByteArray pending;
+    QString errors;
+};
+
+// A headless X server at 72 DPI, the design resolution, so that the form's
+// numbers are the window's pixels.
+class Display {
+public:
+    ~Display() { end(xvfb); }
+
+    // Empty when the server does not start.
+    QString start()
+    {
+        // -displayfd: the server picks a free display and prints its number
+        // once it accepts clients. -noreset: the resources set below would
+        // go with the server's reset when xrdb, its only client, leaves.
+        xvfb.start(QStringLiteral(XVFB_PROGRAM), {"-displayfd", "1", "-screen", "0",
+                                                   "1280x800x24", "-nolisten", "tcp", "-noreset"});
+        if (!xvfb.waitForStarted(kStartMs))
+            return {};
+        QByteArray number;
+        while (!number.contains('\n') && xvfb.waitForReadyRead(kStartMs))
+            number += xvfb.readAllStandardOutput();
+        if (!number.contains('\n'))
+            return {};
+        name = ":" + QString::fromLatin1(number.trimmed());
+
+        QProcess xrdb;
+        xrdb.setProcessEnvironment(environment());
+        xrdb.start(QStringLiteral(XRDB_PROGRAM), {"-nocpp", "-merge"});
+        xrdb.write("Xft.dpi: 72\n");
+        xrdb.closeWriteChannel();
+        if (!xrdb.waitForFinished(kStartMs) || xrdb.exitCode() != 0)
+            return {};
+        return name;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", name);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        // The DPI comes from the X resources, as on a user's desktop.
+        for (const char *var : {"QT_FONT_DPI", "QT_SCALE_FACTOR", "WAYLAND_DISPLAY"})
+            env.remove(var);
+        return env;
+    }
+
+    // Runs xdotool on this display; true when it succeeded.
+    bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(environment());
+        tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
+        if (!tool.waitForFinished(kStartMs) || tool.exitStatus() != QProcess::NormalExit
+            || tool.exitCode() != 0)
+            return false;
+        if (output)
+            *output = tool.readAllStandardOutput().trimmed();
+        return true;
+    }
+
+    // The panel's window once it is on screen.
+    QByteArray waitForWindow() const
+    {
+        QDeadlineTimer deadline(kLoadedMs);
+        while (!deadline.hasExpired()) {
+            QByteArray ids;
+            if (xdotool({"search", "--onlyvisible", "--class", "ptz-panel"}, &ids) && !ids.isEmpty())
+                return ids.split('\n').first();
+            QTest::qWait(100);
+        }
+        return {};
+    }
+
+    bool click(const QByteArray &window, QPoint at) const
+    {
+        return xdotool({"mousemove", "--window", window, QString::number(at.x()),
+                        QString::number(at.y()), "click", "1"});
+    }
+
+    QProcess xvfb;
+    QString name;
+};
+
+// A widget's rectangle as its form gives it, in its parent's coordinates.
+QRect formRect(const QString &form, const QString &objectName)
+{
+    QFile file(form);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    QString widgetName, property;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("widget"))
+            widgetName = xml.attributes().value("name").toString();
+        else if (xml.name() == QLatin1String("property"))
+            property = xml.attributes().value("name").toString();
+        else if (xml.name() == QLatin1String("rect") && property == "geometry"
+                 && widgetName == objectName) {
+            QRect r;
+            while (xml.readNextStartElement()) {
+                const QString field = xml.name().toString();
+                const int v = xml.readElementText().toInt();
+                if (field == "x")
+                    r.moveLeft(v);
+                else if (field == "y")
+                    r.moveTop(v);
+                else if (field == "width")
+                    r.setWidth(v);
+                else if (field == "height")
+                    r.setHeight(v);
+            }
+            return r;
+        }
+    }
+    return {};
+}
+
+// Where a button of the right panel lies in the window: the window shows
+// the right panel at its place in the main form, left panel collapsed.
+QPoint rightPanelPoint(const QString &button)
+{
+    const QRect panel = formRect(QStringLiteral(MAIN_FORM), "Win_Right");
+    const QRect widget = formRect(QStringLiteral(RIGHT_FORM), button);
+    if (panel.isNull() || widget.isNull())
+        return {-1, -1};
+    return panel.topLeft() + widget.center();
+}
+
+enum class Action { None, Terminate, Quit };
+
+QStringList simArguments(const QStringList &program)
+{
+    return QStringList{"--"} + program;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestSimLauncher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exitStatus_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("lastLine");
+
+        QTest::newRow("program's status passed on")
+            << simArguments({"/bin/sh", "-c", "exit 3"}) << Action::None << 3
+            << "ptz-sim: /bin/sh ended with exit status 3";
+        QTest::newRow("program killed: 128 + signal")
+            << simArguments({"/bin/sh", "-c", "kill -KILL $$"}) << Action::None << 128 + SIGKILL
+            << "ptz-sim: /bin/sh killed by signal 9";
+        QTest::newRow("SIGTERM forwarded to the program")
+            << simArguments({"/bin/sleep", "60"}) << Action::Terminate << 128 + SIGTERM
+            << "ptz-sim: /bin/sleep killed by signal 15";
+        QTest::newRow("quit command ends the program")
+            << simArguments({"/bin/sleep", "60"}) << Action::Quit << 128 + SIGTERM
+            << "ptz-sim: /bin/sleep killed by signal 15";
+        QTest::newRow("program not found") << simArguments({"/nonexistent/program"})
+                                           << Action::None << 127 << "";
+        QTest::newRow("no program") << QStringList{"--"} << Action::None << 2 << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus", "--", "/bin/true"}
+                                        << Action::None << 2 << "";
+    }
+
+    void exitStatus()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(int, code);
+        QFETCH(QString, lastLine);
+
+        SimRun sim(arguments, QProcessEnvironment::systemEnvironment());
+        QVERIFY(sim.started());
+        if (action != Action::None) {
+            // Once the banner is out, signals are taken and passed on.
+            QVERIFY2(sim.waitForLine("ptz-sim: emulated cameras \"PTZ Camera A\", \"PTZ Camera B\"; "
+                                     "commands: unplug A, plug A, quit",
+                                     kLineMs),
+                     qPrintable(sim.transcript()));
+            if (action == Action::Terminate)
+                sim.process.terminate();
+            else
+                sim.process.write("quit\n");
+        }
+        QCOMPARE(sim.exitCode(), code);
+        if (!lastLine.isEmpty()) {
+            QVERIFY2(!sim.lines.isEmpty(), qPrintable(sim.transcript()));
+            QCOMPARE(sim.lines.last(), lastLine);
+        }
+    }
+
+    // Keypad "3" recalls preset 3; the close button ends the panel with
+    // status 0, and the camera goes back to its kernel driver.
+    void presetRecallAndClose()
+    {
+        Display display;
+        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
+        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+        const QByteArray window = display.waitForWindow();
+        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+
+        QVERIFY(display.click(window, rightPanelPoint("BT_3")));
+        QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs),
+                 qPrintable(sim.transcript()));
+
+        const int beforeClose = sim.lines.size();
+        QVERIFY(display.click(window, rightPanelPoint("BT_Close")));
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY2(sim.lines.indexOf("camera A: kernel driver attached again", beforeClose) >= 0,
+                 qPrintable(sim.transcript()));
+        QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // The open camera unplugged: the close button still ends the panel
+    // cleanly, with status 0.
+    void closeAfterUnplug()
+    {
+        Display display;
+        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
+        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+        const QByteArray window = display.waitForWindow();
+        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+
+        sim.process.write("unplug A\n");
+        QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
+        QVERIFY(display.click(window, rightPanelPoint("BT_Close")));
+        QCOMPARE(sim.exitCode(), 0);
+        QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimLauncher)
+#include "test_sim_launcher.moc"
