@@ -8,8 +8,10 @@
 
 #include "emucam.h"
 #include "mainwindow.h"
+#include "uvcsession.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSlider>
 #include <QStringList>
@@ -261,6 +263,21 @@ public:
             bus.unplug(id);
         added.clear();
         bus.clearLogs();
+    }
+
+    // Waits until libusb has taken in the removal of a device: from then on
+    // uvc_close on it would abort the process.
+    bool libusbSawRemoval(int devnum) const
+    {
+        UvcSession session;
+        QElapsedTimer clock;
+        clock.start();
+        while (session.lists(devnum)) {
+            if (clock.elapsed() > 5000)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
     }
 
     template <class T> T *find(const char *name) const

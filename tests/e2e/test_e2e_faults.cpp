@@ -3,7 +3,6 @@
 // answers. Runs under umockdev-wrapper.
 
 #include "panelrig.h"
-#include "uvcsession.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -55,21 +54,6 @@ private slots:
     void unansweredControlBlocksUntilUnplugged();
 
 private:
-    // Waits until libusb has taken in the removal of a device: from then on
-    // uvc_close on it would abort the process.
-    bool libusbSawRemoval(int devnum)
-    {
-        UvcSession session;
-        QElapsedTimer clock;
-        clock.start();
-        while (session.lists(devnum)) {
-            if (clock.elapsed() > 5000)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
     // The window still commands the camera: a zoom nudge and its stop.
     void zoomStillWorks(int cam)
     {
@@ -190,7 +174,7 @@ void TestE2EFaults::unpluggedCameraLeavesAWorkingWindow()
     rig.openImagePanel();
     const int devnum = rig.bus.deviceNumber(cam);
     rig.bus.unplug(cam);
-    QVERIFY(libusbSawRemoval(devnum));
+    QVERIFY(rig.libusbSawRemoval(devnum));
     WarningCatcher catcher;
 
     auto *joystick = rig.find<QWidget>("widget");
@@ -224,7 +208,7 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     rig.start();
     const int devnum = rig.bus.deviceNumber(camA);
     rig.bus.unplug(camA);
-    QVERIFY(libusbSawRemoval(devnum));
+    QVERIFY(rig.libusbSawRemoval(devnum));
     WarningCatcher catcher;
 
     // The open camera is gone: letting it go must not reach uvc_close,

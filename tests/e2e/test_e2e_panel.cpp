@@ -99,6 +99,8 @@ private slots:
     void flicker();
     void autoWhiteBalance();
     void cameraSwitchHandsTheFirstBack();
+    void closeButtonQuitsAndHandsTheCameraBack_data();
+    void closeButtonQuitsAndHandsTheCameraBack();
 
 private:
     int startWithCamera(const CameraConfig &config = CameraConfig())
@@ -505,6 +507,42 @@ void TestE2EPanel::cameraSwitchHandsTheFirstBack()
     click(rig.find<QPushButton>("BT_Menu"));
     QCOMPARE(rig.wire(second), QStringList{roll(10)});
     QCOMPARE(rig.wire(first), QStringList{});
+}
+
+void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("camera there") << false;
+    // Closing it would abort in Debian's libusb: it is let go instead.
+    QTest::newRow("camera unplugged") << true;
+}
+
+void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack()
+{
+    QFETCH(bool, unplugged);
+    const int cam = startWithCamera();
+    QVERIFY(!rig.bus.state(cam).kernelDriverAttached);
+    if (unplugged) {
+        const int devnum = rig.bus.deviceNumber(cam);
+        rig.bus.unplug(cam);
+        QVERIFY(rig.libusbSawRemoval(devnum));
+    }
+
+    // The application's own loop, as the program runs it.
+    QTimer::singleShot(0, this, [this] { click(rig.find<QPushButton>("BT_Close")); });
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+
+    const CameraState state = rig.bus.state(cam);
+    QVERIFY(!state.interfaceClaimed);
+    if (unplugged) {
+        QCOMPARE(rig.wire(cam), QStringList{});
+    } else {
+        QCOMPARE(rig.wire(cam), QStringList{probe()});
+        QVERIFY(state.kernelDriverAttached);
+    }
 }
 
 int main(int argc, char **argv)
