@@ -22,6 +22,9 @@ constexpr int kLineMs = 10000;
 constexpr int kEndMs = 20000;
 
 const QString kLoaded = QStringLiteral("camera A: image settings read (36 requests)");
+const QString kTwoCameras =
+    QStringLiteral("ptz-sim: emulated cameras \"PTZ Camera A\", \"PTZ Camera B\"");
+const QString kCommands = QStringLiteral("; commands: unplug A, plug A, quit");
 
 // The pids of the processes whose parent is `parent`.
 QList<qint64> childrenOf(qint64 parent)
@@ -256,24 +259,31 @@ private slots:
         QTest::addColumn<Action>("action");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QString>("banner");   // the first line; empty: not checked
 
         QTest::newRow("program's status passed on")
             << simArguments({"/bin/sh", "-c", "exit 3"}) << Action::None << 3
-            << "ptz-sim: /bin/sh ended with exit status 3";
+            << "ptz-sim: /bin/sh ended with exit status 3" << kTwoCameras + kCommands;
         QTest::newRow("program killed: 128 + signal")
             << simArguments({"/bin/sh", "-c", "kill -KILL $$"}) << Action::None << 128 + SIGKILL
-            << "ptz-sim: /bin/sh killed by signal 9";
+            << "ptz-sim: /bin/sh killed by signal 9" << QString();
         QTest::newRow("SIGTERM forwarded to the program")
             << simArguments({"/bin/sleep", "60"}) << Action::Terminate << 128 + SIGTERM
-            << "ptz-sim: /bin/sleep killed by signal 15";
+            << "ptz-sim: /bin/sleep killed by signal 15" << QString();
         QTest::newRow("quit command ends the program")
             << simArguments({"/bin/sleep", "60"}) << Action::Quit << 128 + SIGTERM
-            << "ptz-sim: /bin/sleep killed by signal 15";
+            << "ptz-sim: /bin/sleep killed by signal 15" << QString();
+        QTest::newRow("one camera")
+            << QStringList{"--cameras", "1", "--", "/bin/true"} << Action::None << 0
+            << "ptz-sim: /bin/true ended with exit status 0"
+            << "ptz-sim: emulated cameras \"PTZ Camera A\"" + kCommands;
         QTest::newRow("program not found") << simArguments({"/nonexistent/program"})
-                                           << Action::None << 127 << "";
-        QTest::newRow("no program") << QStringList{"--"} << Action::None << 2 << "";
+                                           << Action::None << 127 << "" << QString();
+        QTest::newRow("no program") << QStringList{"--"} << Action::None << 2 << "" << QString();
         QTest::newRow("unknown option") << QStringList{"--bogus", "--", "/bin/true"}
-                                        << Action::None << 2 << "";
+                                        << Action::None << 2 << "" << QString();
+        QTest::newRow("no camera") << QStringList{"--cameras", "0", "--", "/bin/true"}
+                                   << Action::None << 2 << "" << QString();
     }
 
     void exitStatus()
@@ -282,15 +292,13 @@ private slots:
         QFETCH(Action, action);
         QFETCH(int, code);
         QFETCH(QString, lastLine);
+        QFETCH(QString, banner);
 
         SimRun sim(arguments, QProcessEnvironment::systemEnvironment());
         QVERIFY(sim.started());
         if (action != Action::None) {
             // Once the banner is out, signals are taken and passed on.
-            QVERIFY2(sim.waitForLine("ptz-sim: emulated cameras \"PTZ Camera A\", \"PTZ Camera B\"; "
-                                     "commands: unplug A, plug A, quit",
-                                     kLineMs),
-                     qPrintable(sim.transcript()));
+            QVERIFY2(sim.waitForLine(kTwoCameras + kCommands, kLineMs), qPrintable(sim.transcript()));
             if (action == Action::Terminate)
                 sim.process.terminate();
             else
@@ -301,6 +309,8 @@ private slots:
             QVERIFY2(!sim.lines.isEmpty(), qPrintable(sim.transcript()));
             QCOMPARE(sim.lines.last(), lastLine);
         }
+        if (!banner.isEmpty())
+            QCOMPARE(sim.lines.value(0), banner);
     }
 
     // Keypad "3" recalls preset 3; the close button ends the panel with
