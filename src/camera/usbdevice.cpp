@@ -135,6 +135,13 @@ void forEachCamera(uvc_device_t **list, Visit visit)
 
 } // namespace
 
+std::vector<USBDevice::BusPlace> USBDevice::listed_places_;
+
+USBDevice::BusPlace USBDevice::busPlaceOf(uvc_device *device)
+{
+    return {uvc_get_bus_number(device), uvc_get_device_address(device)};
+}
+
 struct USBDevice::ControlOps {
     int (*get)(uvc_device_handle_t *, long *, uvc_req_code);
     int (*set)(uvc_device_handle_t *, int);
@@ -226,6 +233,7 @@ void USBDevice::releaseLibrary()
 bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
 {
     devices.clear();
+    listed_places_.clear();
     uvc_context_t *ctx = nullptr;
     if (uvc_init(&ctx, nullptr) != UVC_SUCCESS)
         return false;
@@ -234,8 +242,9 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
         uvc_exit(ctx);
         return false;
     }
-    forEachCamera(list, [&devices](int, const uvc_device_descriptor_t &descriptor) {
+    forEachCamera(list, [&](int at, const uvc_device_descriptor_t &descriptor) {
         devices.push_back({static_cast<int>(devices.size()), descriptor.product ? descriptor.product : ""});
+        listed_places_.push_back(busPlaceOf(list[at]));
         return true;
     });
     uvc_free_device_list(list, 1);
@@ -263,14 +272,23 @@ bool USBDevice::OpenDevice(int index)
     }
     last_status = 0;
 
-    // The index numbers the cameras as EnumDevices lists them, not the
-    // positions of libuvc's list, which may hold other UVC devices too.
+    // The index numbers the cameras as EnumDevices listed them, not the
+    // positions of libuvc's list, which may hold other UVC devices too. The
+    // cameras of the last enumeration are found again by their place on the
+    // bus, so that one unplugged since does not shift the others' numbers
+    // and open the wrong camera; before any enumeration the index counts the
+    // cameras of the fresh list.
     if (index < 0)
+        return false;
+    const bool byPlace = !listed_places_.empty();
+    if (byPlace && static_cast<std::size_t>(index) >= listed_places_.size())
         return false;
     int position = -1;
     int cameras = 0;
     forEachCamera(uvc_list, [&](int at, const uvc_device_descriptor_t &) {
-        if (cameras++ != index)
+        const bool chosen = byPlace ? busPlaceOf(uvc_list[at]) == listed_places_[static_cast<std::size_t>(index)]
+                                    : cameras++ == index;
+        if (!chosen)
             return true;
         position = at;
         return false;

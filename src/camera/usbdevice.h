@@ -151,6 +151,17 @@ private:
     void releaseLibrary();
     void abandonLibrary();
 
+    // Where a camera sits on the USB bus; stable while it stays plugged in.
+    struct BusPlace {
+        unsigned char bus = 0;
+        unsigned char address = 0;
+        bool operator==(const BusPlace &other) const { return bus == other.bus && address == other.address; }
+    };
+    static BusPlace busPlaceOf(uvc_device *device);
+    // The cameras of the last enumeration, in its order: OpenDevice finds
+    // the camera of a listed number by its place.
+    static std::vector<BusPlace> listed_places_;
+
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.
     std::bitset<static_cast<std::size_t>(Control::Count)> default_read_;

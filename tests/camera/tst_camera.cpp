@@ -138,6 +138,11 @@ private slots:
     void init()
     {
         fake_uvc::reset();
+        // An enumeration that finds nothing forgets the cameras an earlier
+        // test listed, so OpenDevice counts the cameras of the fresh list.
+        std::vector<DeviceInfo> none;
+        QVERIFY(!USBDevice::EnumDevices(none));
+        fake_uvc::clear_calls();
         live_before_ = liveObjects();
     }
 
@@ -317,6 +322,42 @@ private slots:
         QCOMPARE(functions(), (QStringList{"uvc_get_ctrl", "uvc_close", "uvc_free_device_list", "uvc_exit"}));
     }
 
+    // The selector keeps the numbers of the enumeration at start-up: a camera
+    // unplugged since must not shift them, or choosing one camera would
+    // open another.
+    void openFindsListedCamerasAfterOneIsGone_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("position"); // -1: nothing opens
+        QTest::newRow("the unplugged camera") << 0 << -1;
+        QTest::newRow("second listed") << 1 << 2;
+        QTest::newRow("third listed") << 2 << 3;
+        QTest::newRow("past the list") << 3 << -1;
+    }
+    void openFindsListedCamerasAfterOneIsGone()
+    {
+        QFETCH(int, index);
+        QFETCH(int, position);
+        for (const Camera &camera : {webcam(), ptz("PTZ A"), ptz("PTZ B"), ptz("PTZ C")})
+            fake_uvc::add_camera(camera);
+        std::vector<DeviceInfo> listed;
+        QVERIFY(USBDevice::EnumDevices(listed));
+        QCOMPARE(listed.size(), size_t(3));
+        fake_uvc::camera(1).unplugged = true;
+
+        USBDevice device;
+        if (position >= 0)
+            QTest::ignoreMessage(QtDebugMsg, "open success");
+        QCOMPARE(device.OpenDevice(index), position >= 0);
+        if (position >= 0) {
+            fake_uvc::clear_calls();
+            QVERIFY(device.StartMoveUp(1));
+            QCOMPARE(fake_uvc::control_calls().at(0).device, position);
+        }
+        device.CloseDevice();
+        fake_uvc::camera(1).unplugged = false;
+    }
+
     // libusb 1.0.26 aborts in uvc_close on a removed device (the fake aborts
     // the test there too): a camera unplugged while open is let go without
     // uvc_close, and the object goes on working with the next camera.
@@ -324,6 +365,8 @@ private slots:
     {
         fake_uvc::add_camera(ptz("PTZ A"));
         fake_uvc::add_camera(ptz("PTZ B"));
+        std::vector<DeviceInfo> listed;
+        QVERIFY(USBDevice::EnumDevices(listed));
         {
             USBDevice device;
             QVERIFY(open(device, 0));

@@ -218,11 +218,8 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     QCOMPARE(selector->currentText(), QStringLiteral("Camera B"));
 
     QCOMPARE(catcher.boxes, QStringList{});
-    // The chosen camera should be the one opened and loaded. The camera
-    // layer numbers the cameras of a fresh device list, in which the
-    // unplugged one no longer counts: entry 1 now lies past the end (with a
-    // third camera it would open that one instead).
-    QEXPECT_FAIL("", "the selector's numbering shifts when a listed camera goes away", Abort);
+    // The chosen camera is the one opened and loaded, although the
+    // unplugged one no longer counts in a fresh device list.
     QVERIFY(rig.bus.state(camB).interfaceClaimed);
     QCOMPARE(rig.setups(camB).mid(rig.setups(camB).size() - 36), loadReads());
     rig.bus.clearLogs();

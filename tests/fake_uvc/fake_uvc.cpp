@@ -237,14 +237,31 @@ uvc_error_t uvc_get_device_list(uvc_context_t *ctx, uvc_device_t ***list)
         fake_uvc::misuse("uvc_get_device_list", "called with a null context");
     if (state().list_status < 0)
         return static_cast<uvc_error_t>(state().list_status);
-    const size_t count = state().cameras.size();
-    auto **devices = new uvc_device_t *[count + 1];
-    for (size_t i = 0; i < count; ++i)
-        devices[i] = new uvc_device{ctx, static_cast<int>(i), 1};
+    const auto &cameras = state().cameras;
+    auto **devices = new uvc_device_t *[cameras.size() + 1];
+    size_t count = 0;
+    for (size_t i = 0; i < cameras.size(); ++i)
+        if (!cameras[i].unplugged)
+            devices[count++] = new uvc_device{ctx, static_cast<int>(i), 1};
     devices[count] = nullptr;
     *list = devices;
     ++state().lists;
     return UVC_SUCCESS;
+}
+
+// Every device sits on bus 1, at the address one above its set-up position.
+uint8_t uvc_get_bus_number(uvc_device_t *dev)
+{
+    if (!dev)
+        fake_uvc::misuse("uvc_get_bus_number", "called with a null device");
+    return 1;
+}
+
+uint8_t uvc_get_device_address(uvc_device_t *dev)
+{
+    if (!dev)
+        fake_uvc::misuse("uvc_get_device_address", "called with a null device");
+    return static_cast<uint8_t>(dev->position + 1);
 }
 
 void uvc_free_device_list(uvc_device_t **list, uint8_t unref_devices)

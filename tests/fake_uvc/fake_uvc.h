@@ -35,9 +35,10 @@ struct Camera {
     // "uvc_get_gamma:0x82" (one request code). Negative = libuvc error; positive = short answer
     // (getter returns that byte count and leaves its output unwritten, as libuvc 0.0.6 does).
     std::map<std::string, int> status;
-    // The camera has been unplugged while the program may hold it: every request answers
-    // UVC_ERROR_NO_DEVICE, and uvc_close (or uvc_exit closing it) aborts the test, as
-    // libusb 1.0.26 aborts the process there.
+    // The camera has been unplugged: it is missing from new device lists, every request on a
+    // handle still open answers UVC_ERROR_NO_DEVICE, and uvc_close (or uvc_exit closing it)
+    // aborts the test, as libusb 1.0.26 aborts the process there. Every device sits on bus 1
+    // at address position + 1 (uvc_get_bus_number, uvc_get_device_address).
     bool unplugged = false;
 };
 
