@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 #include "platformchoice.h"
+#include "quitonsignal.h"
 
 int main(int argc, char **argv)
 {
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
+    QuitOnSignal quitOnSignal;
     MainWindow window;
     window.show();
     return app.exec();
