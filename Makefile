@@ -1,11 +1,13 @@
 # The two commands of the README:
-#   make run    set up, build and start the panel
+#   make run    set up, build and start the panel on two simulated cameras
 #   make test   set up, build and run every test
+# and, for a real camera:
+#   make run-camera
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build test run art clean
+.PHONY: all deps configure build test run run-camera art clean
 
 all: build
 
@@ -22,6 +24,9 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 run: build
+	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
+
+run-camera: build
 	$(BUILD)/src/app/ptz-panel
 
 # Redraws the pictures of resources/image from their generator.
