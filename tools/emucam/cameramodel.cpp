@@ -34,7 +34,7 @@ constexpr std::uint8_t kInterfaceEntity = 0;
 
 enum class Entity { Interface, CameraTerminal, ProcessingUnit };
 
-struct ControlSpec {
+struct ControlInfo {
     Control control;
     Entity entity;
     std::uint8_t selector;
@@ -42,7 +42,7 @@ struct ControlSpec {
     int bit;                  // bmControls bit, -1: none
 };
 
-constexpr ControlSpec kSpecs[] = {
+constexpr ControlInfo kControlTable[] = {
     {Control::RequestErrorCode, Entity::Interface, 0x02, "request_error_code", -1},
     {Control::PanTiltAbsolute, Entity::CameraTerminal, 0x0D, "pantilt_abs", 11},
     {Control::PanTiltRelative, Entity::CameraTerminal, 0x0E, "pantilt_rel", 12},
@@ -65,10 +65,10 @@ constexpr ControlSpec kSpecs[] = {
      "white_balance_temperature_auto", 12},
 };
 
-const ControlSpec &spec(Control control)
+const ControlInfo &controlInfo(Control control)
 {
-    return *std::find_if(std::begin(kSpecs), std::end(kSpecs),
-                         [control](const ControlSpec &s) { return s.control == control; });
+    return *std::find_if(std::begin(kControlTable), std::end(kControlTable),
+                         [control](const ControlInfo &s) { return s.control == control; });
 }
 
 Field u8(std::int32_t min, std::int32_t max, std::int32_t def) { return {1, false, min, max, 1, def, def}; }
@@ -163,7 +163,7 @@ constexpr int kRecallPresetBase = 100;
 
 } // namespace
 
-std::string controlName(Control control) { return spec(control).name; }
+std::string controlName(Control control) { return controlInfo(control).name; }
 
 std::vector<Field> defaultFields(Control control)
 {
@@ -208,13 +208,13 @@ std::string outcomeName(Outcome outcome)
 
 CameraModel::CameraModel(int id, const CameraConfig &config) : id_(id), config_(config)
 {
-    spec_.vendorId = config.vendorId;
-    spec_.productId = config.productId;
-    spec_.hasManufacturer = config.manufacturer.has_value();
-    spec_.hasProduct = config.product.has_value();
-    spec_.hasSerial = config.serial.has_value();
-    spec_.processingUnit = config.processingUnit;
-    for (const ControlSpec &s : kSpecs) {
+    layout_.vendorId = config.vendorId;
+    layout_.productId = config.productId;
+    layout_.hasManufacturer = config.manufacturer.has_value();
+    layout_.hasProduct = config.product.has_value();
+    layout_.hasSerial = config.serial.has_value();
+    layout_.processingUnit = config.processingUnit;
+    for (const ControlInfo &s : kControlTable) {
         if (config.absent.count(s.control))
             continue;
         if (s.entity == Entity::ProcessingUnit && !config.processingUnit)
@@ -223,15 +223,15 @@ CameraModel::CameraModel(int id, const CameraConfig &config) : id_(id), config_(
         controls_.push_back({s.control, over != config.fields.end() ? over->second
                                                                     : defaultFields(s.control)});
         if (s.entity == Entity::CameraTerminal)
-            spec_.cameraControls |= 1u << s.bit;
+            layout_.cameraControls |= 1u << s.bit;
         else if (s.entity == Entity::ProcessingUnit)
-            spec_.processingControls |= 1u << s.bit;
+            layout_.processingControls |= 1u << s.bit;
     }
     driverAttached = config.kernelDriverBound;
 }
 
-Bytes CameraModel::deviceDescriptor() const { return emucam::deviceDescriptor(spec_); }
-Bytes CameraModel::configurationDescriptor() const { return emucam::configurationDescriptor(spec_); }
+Bytes CameraModel::deviceDescriptor() const { return emucam::deviceDescriptor(layout_); }
+Bytes CameraModel::configurationDescriptor() const { return emucam::configurationDescriptor(layout_); }
 
 Answer CameraModel::handle(const Setup &setup, const Bytes &out, Event &event)
 {
@@ -306,7 +306,7 @@ Answer CameraModel::stall(ErrorCode code)
 CameraModel::ControlValue *CameraModel::find(std::uint8_t entity, std::uint8_t selector)
 {
     for (ControlValue &v : controls_) {
-        const ControlSpec &s = spec(v.control);
+        const ControlInfo &s = controlInfo(v.control);
         const std::uint8_t id = s.entity == Entity::Interface        ? kInterfaceEntity
                                 : s.entity == Entity::CameraTerminal ? kCameraTerminalId
                                                                      : kProcessingUnitId;
@@ -339,7 +339,7 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
                                 || (entity == kProcessingUnitId && config_.processingUnit);
         return stall(unitExists ? ErrorCode::InvalidControl : ErrorCode::InvalidUnit);
     }
-    event.control = spec(value->control).name;
+    event.control = controlInfo(value->control).name;
     event.text = event.op + " " + event.control;
 
     auto fault = faults_.find(value->control);

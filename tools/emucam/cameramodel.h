@@ -67,7 +67,7 @@ private:
 
     int id_;
     CameraConfig config_;
-    DescriptorSpec spec_;
+    DeviceLayout layout_;
     std::vector<ControlValue> controls_;
     std::map<Control, Fault> faults_;
     ErrorCode error_ = ErrorCode::None;

@@ -49,7 +49,7 @@ void put32(Bytes &b, std::uint32_t v)
 void append(Bytes &to, const Bytes &from) { to.insert(to.end(), from.begin(), from.end()); }
 
 // The VideoControl interface's class-specific descriptors (header first).
-Bytes videoControlBlock(const DescriptorSpec &spec)
+Bytes videoControlBlock(const DeviceLayout &layout)
 {
     Bytes units;
     // Camera terminal, bControlSize 3.
@@ -60,17 +60,17 @@ Bytes videoControlBlock(const DescriptorSpec &spec)
     put16(units, 0);                        // wObjectiveFocalLengthMax
     put16(units, 0);                        // wOcularFocalLength
     units.push_back(3);
-    units.push_back(spec.cameraControls & 0xFF);
-    units.push_back((spec.cameraControls >> 8) & 0xFF);
-    units.push_back((spec.cameraControls >> 16) & 0xFF);
+    units.push_back(layout.cameraControls & 0xFF);
+    units.push_back((layout.cameraControls >> 8) & 0xFF);
+    units.push_back((layout.cameraControls >> 16) & 0xFF);
     std::uint8_t outputSource = kCameraTerminalId;
-    if (spec.processingUnit) {
+    if (layout.processingUnit) {
         // UVC 1.1 layout: bControlSize 2, iProcessing, bmVideoStandards.
         units.insert(units.end(), {12, kCsInterface, kVcProcessingUnit, kProcessingUnitId,
                                    kCameraTerminalId});
         put16(units, 0);                    // wMaxMultiplier
         units.push_back(2);
-        put16(units, spec.processingControls);
+        put16(units, layout.processingControls);
         units.insert(units.end(), {0, 0});  // iProcessing, bmVideoStandards
         outputSource = kProcessingUnitId;
     }
@@ -112,27 +112,27 @@ Bytes videoStreamingBlock()
 
 } // namespace
 
-Bytes deviceDescriptor(const DescriptorSpec &spec)
+Bytes deviceDescriptor(const DeviceLayout &layout)
 {
     // Class EF/02/01: the device uses interface association descriptors.
     Bytes d = {18, kDeviceType};
     put16(d, 0x0200);
     d.insert(d.end(), {0xEF, 0x02, 0x01, 64});
-    put16(d, spec.vendorId);
-    put16(d, spec.productId);
+    put16(d, layout.vendorId);
+    put16(d, layout.productId);
     put16(d, 0x0100);
-    d.push_back(spec.hasManufacturer ? kManufacturerIndex : 0);
-    d.push_back(spec.hasProduct ? kProductIndex : 0);
-    d.push_back(spec.hasSerial ? kSerialIndex : 0);
+    d.push_back(layout.hasManufacturer ? kManufacturerIndex : 0);
+    d.push_back(layout.hasProduct ? kProductIndex : 0);
+    d.push_back(layout.hasSerial ? kSerialIndex : 0);
     d.push_back(1);
     return d;
 }
 
-Bytes configurationDescriptor(const DescriptorSpec &spec)
+Bytes configurationDescriptor(const DeviceLayout &layout)
 {
     Bytes body = {8, kInterfaceAssociationType, 0, 2, kVideoClass, kVideoInterfaceCollection, 0, 0};
     body.insert(body.end(), {9, kInterfaceType, 0, 0, 1, kVideoClass, kVideoControl, 0, 0});
-    append(body, videoControlBlock(spec));
+    append(body, videoControlBlock(layout));
     body.insert(body.end(), {7, kEndpointType, kStatusEndpoint, 0x03, 16, 0, 8});
     body.insert(body.end(), {5, kCsEndpoint, kEpInterrupt, 16, 0});
     body.insert(body.end(), {9, kInterfaceType, 1, 0, 1, kVideoClass, kVideoStreaming, 0, 0});

@@ -12,7 +12,7 @@ namespace emucam {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct DescriptorSpec {
+struct DeviceLayout {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     bool hasManufacturer = false;
@@ -28,8 +28,8 @@ constexpr std::uint8_t kManufacturerIndex = 1;
 constexpr std::uint8_t kProductIndex = 2;
 constexpr std::uint8_t kSerialIndex = 3;
 
-Bytes deviceDescriptor(const DescriptorSpec &spec);
-Bytes configurationDescriptor(const DescriptorSpec &spec);
+Bytes deviceDescriptor(const DeviceLayout &layout);
+Bytes configurationDescriptor(const DeviceLayout &layout);
 // String descriptor 0 (the language list) or a UTF-16LE string.
 Bytes languageDescriptor();
 Bytes stringDescriptor(const std::string &text);
