@@ -34,6 +34,7 @@
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
+#include "uidriver.h"
 
 namespace {
 
@@ -117,100 +118,6 @@ QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
 }
 
 const QString kStop = pantilt(0, 0, 0, 0);
-
-// ---- modal warnings ---------------------------------------------------------
-
-// Closes every modal box as soon as it is up and remembers what it said.
-class WarningCatcher : public QObject
-{
-public:
-    WarningCatcher()
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            titles << box->windowTitle();
-            texts << box->text();
-            box->done(QMessageBox::Ok);
-        });
-        m_poll.start(5);
-    }
-    int count() const { return titles.size(); }
-    // True when every box caught was the no-camera warning.
-    bool allNoDevice() const
-    {
-        return titles.count(QStringLiteral("Warning")) == titles.size()
-            && texts.count(QStringLiteral("No device open!")) == texts.size();
-    }
-    QStringList titles;
-    QStringList texts;
-
-private:
-    QTimer m_poll;
-};
-
-// ---- pointer helpers -----------------------------------------------------
-
-// Mouse input goes through the window, as the platform delivers it, so that
-// presses grab the widget under the pointer and moves carry the held button.
-QPoint inWindow(QWidget *widget, QPoint local)
-{
-    return widget->mapTo(widget->window(), local);
-}
-
-void press(QWidget *widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mousePress(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
-}
-
-void moveTo(QWidget *widget, QPoint local)
-{
-    QTest::mouseMove(widget->window()->windowHandle(), inWindow(widget, local));
-}
-
-void release(QWidget *widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
-{
-    QTest::mouseRelease(widget->window()->windowHandle(), button, {}, inWindow(widget, local));
-}
-
-void click(QWidget *widget)
-{
-    QTest::mouseClick(widget->window()->windowHandle(), Qt::LeftButton, {},
-                      inWindow(widget, widget->rect().center()));
-}
-
-QPoint handleCentre(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.subControls = QStyle::SC_SliderHandle;
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
-
-// Drags a slider's handle pixel by pixel until it reaches or passes target,
-// then lets go.
-void dragSlider(QSlider *slider, int target)
-{
-    QPoint point = handleCentre(slider);
-    press(slider, point);
-    const int direction = target > slider->value() ? 1 : -1;
-    const auto reached = [&] {
-        return direction > 0 ? slider->value() >= target : slider->value() <= target;
-    };
-    for (int i = 0; i < slider->width() && !reached(); ++i) {
-        point.rx() += direction;
-        moveTo(slider, point);
-    }
-    release(slider, point);
-}
 
 // Parses "k3 p4 t2": joystick key, pan level, tilt level, as the right panel
 // emits them.

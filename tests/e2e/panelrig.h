@@ -9,6 +9,7 @@
 #include "emucam.h"
 #include "mainwindow.h"
 #include "uvcsession.h"
+#include "uidriver.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -147,83 +148,6 @@ inline QStringList loadReads()
 }
 
 // Closes every modal box as soon as it is up and remembers what it said.
-class WarningCatcher : public QObject
-{
-public:
-    WarningCatcher()
-    {
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            boxes << box->windowTitle() + " / " + box->text();
-            box->done(QMessageBox::Ok);
-        });
-        poll_.start(5);
-    }
-    QStringList boxes;
-
-private:
-    QTimer poll_;
-};
-
-// Mouse input goes through the window, as the platform delivers it, so that
-// a press grabs the widget under the pointer and moves carry the button.
-inline QPoint inWindow(QWidget *widget, QPoint local) { return widget->mapTo(widget->window(), local); }
-inline void press(QWidget *w, QPoint p)
-{
-    QTest::mousePress(w->window()->windowHandle(), Qt::LeftButton, {}, inWindow(w, p));
-}
-inline void moveTo(QWidget *w, QPoint p)
-{
-    QTest::mouseMove(w->window()->windowHandle(), inWindow(w, p));
-}
-inline void release(QWidget *w, QPoint p)
-{
-    QTest::mouseRelease(w->window()->windowHandle(), Qt::LeftButton, {}, inWindow(w, p));
-}
-inline void click(QWidget *w)
-{
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {},
-                      inWindow(w, w->rect().center()));
-}
-
-inline QPoint handleCentre(QSlider *slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.subControls = QStyle::SC_SliderHandle;
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
-
-// Grabs a slider's handle and moves it pixel by pixel until the value
-// reaches or passes target (or the pointer leaves the groove by 20 pixels);
-// the button stays down. Returns where the pointer is.
-inline QPoint grabAndDrag(QSlider *slider, int target)
-{
-    QPoint point = handleCentre(slider);
-    press(slider, point);
-    const int step = target > slider->value() ? 1 : -1;
-    const auto reached = [&] { return step > 0 ? slider->value() >= target : slider->value() <= target; };
-    while (!reached() && point.x() > -20 && point.x() < slider->width() + 20) {
-        point.rx() += step;
-        moveTo(slider, point);
-    }
-    return point;
-}
-
-inline void dragSlider(QSlider *slider, int target)
-{
-    release(slider, grabAndDrag(slider, target));
-}
-
 // One window per test in front of the cameras the test adds; the cameras
 // are unplugged afterwards. The program never deletes its camera object, so
 // a window's camera stays held until it is unplugged.

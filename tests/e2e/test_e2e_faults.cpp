@@ -133,7 +133,7 @@ void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay()
     QCOMPARE(after.pan, before.pan);
     QCOMPARE(after.tilt, before.tilt);
     QCOMPARE(after.flip, before.flip);
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
     c.check(rig);
     if (QTest::currentTestFailed())
         return;
@@ -190,7 +190,7 @@ void TestE2EFaults::unpluggedCameraLeavesAWorkingWindow()
     QTest::keyClick(rig.find<QComboBox>("ComboBox_Flicker"), Qt::Key_Down);
 
     // Every request failed quietly: nothing reached a camera, no box.
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
     QCOMPARE(rig.bus.requests().size(), std::size_t(0));
     // The panels went on with their own part.
     QCOMPARE(zoomSlider->value(), 7);
@@ -217,7 +217,7 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     QTest::keyClick(selector, Qt::Key_Down);
     QCOMPARE(selector->currentText(), QStringLiteral("Camera B"));
 
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
     // The chosen camera is the one opened and loaded, although the
     // unplugged one no longer counts in a fresh device list.
     QVERIFY(rig.bus.state(camB).interfaceClaimed);
@@ -227,7 +227,7 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     click(rig.find<QPushButton>("BT_Mirror"));
     QCOMPARE(rig.wire(camB), QStringList{roll(1)});
     QVERIFY(rig.bus.state(camB).mirror);
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
 }
 
 void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
@@ -270,7 +270,7 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
     click(rig.find<QPushButton>("BT_Flip"));
     dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
     QCOMPARE(rig.find<QSlider>("Slider_Zoom")->value(), 7);
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
     QCOMPARE(int(rig.bus.requests(cam).size()), 1);
 }
 

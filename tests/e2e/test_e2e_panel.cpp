@@ -432,7 +432,7 @@ void TestE2EPanel::flicker()
     QCOMPARE(box->currentText(), QStringLiteral("OFF"));
     QCOMPARE(rig.wire(cam), QStringList{});
     QCOMPARE(frequency(), 1);
-    QCOMPARE(catcher.boxes, QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
 }
 
 void TestE2EPanel::autoWhiteBalance()
