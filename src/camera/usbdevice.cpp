@@ -293,6 +293,17 @@ bool USBDevice::OpenDevice(int index)
         position = at;
         return false;
     });
+    if (position < 0 && byPlace) {
+        // A camera plugged in again sits at a new address. Once as many
+        // cameras are present as were listed, the listed numbers still hold.
+        std::vector<int> present;
+        forEachCamera(uvc_list, [&present](int at, const uvc_device_descriptor_t &) {
+            present.push_back(at);
+            return true;
+        });
+        if (present.size() == listed_places_.size())
+            position = present[static_cast<std::size_t>(index)];
+    }
     if (position < 0)
         return false;
 

@@ -327,15 +327,25 @@ private slots:
     // open another.
     void openFindsListedCamerasAfterOneIsGone_data()
     {
+        QTest::addColumn<bool>("aGone");      // PTZ A unplugged
+        QTest::addColumn<bool>("bReplugged"); // PTZ B plugged in again, at a new address
         QTest::addColumn<int>("index");
-        QTest::addColumn<int>("position"); // -1: nothing opens
-        QTest::newRow("the unplugged camera") << 0 << -1;
-        QTest::newRow("second listed") << 1 << 2;
-        QTest::newRow("third listed") << 2 << 3;
-        QTest::newRow("past the list") << 3 << -1;
+        QTest::addColumn<int>("position");    // -1: nothing opens
+        QTest::newRow("the unplugged camera") << true << false << 0 << -1;
+        QTest::newRow("second listed") << true << false << 1 << 2;
+        QTest::newRow("third listed") << true << false << 2 << 3;
+        QTest::newRow("past the list") << true << false << 3 << -1;
+        QTest::newRow("replugged camera") << false << true << 1 << 2;
+        QTest::newRow("beside a replugged camera") << false << true << 2 << 3;
+        // Not every listed camera is back: a replugged one cannot be told
+        // from another.
+        QTest::newRow("replugged with one gone") << true << true << 1 << -1;
+        QTest::newRow("present beside both") << true << true << 2 << 3;
     }
     void openFindsListedCamerasAfterOneIsGone()
     {
+        QFETCH(bool, aGone);
+        QFETCH(bool, bReplugged);
         QFETCH(int, index);
         QFETCH(int, position);
         for (const Camera &camera : {webcam(), ptz("PTZ A"), ptz("PTZ B"), ptz("PTZ C")})
@@ -343,7 +353,9 @@ private slots:
         std::vector<DeviceInfo> listed;
         QVERIFY(USBDevice::EnumDevices(listed));
         QCOMPARE(listed.size(), size_t(3));
-        fake_uvc::camera(1).unplugged = true;
+        fake_uvc::camera(1).unplugged = aGone;
+        if (bReplugged)
+            fake_uvc::camera(2).address = 50;
 
         USBDevice device;
         if (position >= 0)

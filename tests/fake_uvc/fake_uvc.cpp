@@ -249,7 +249,6 @@ uvc_error_t uvc_get_device_list(uvc_context_t *ctx, uvc_device_t ***list)
     return UVC_SUCCESS;
 }
 
-// Every device sits on bus 1, at the address one above its set-up position.
 uint8_t uvc_get_bus_number(uvc_device_t *dev)
 {
     if (!dev)
@@ -261,7 +260,10 @@ uint8_t uvc_get_device_address(uvc_device_t *dev)
 {
     if (!dev)
         fake_uvc::misuse("uvc_get_device_address", "called with a null device");
-    return static_cast<uint8_t>(dev->position + 1);
+    const auto &cameras = state().cameras;
+    const auto position = static_cast<size_t>(dev->position);
+    const int address = position < cameras.size() ? cameras[position].address : 0;
+    return static_cast<uint8_t>(address ? address : dev->position + 1);
 }
 
 void uvc_free_device_list(uvc_device_t **list, uint8_t unref_devices)

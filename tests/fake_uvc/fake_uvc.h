@@ -37,9 +37,11 @@ struct Camera {
     std::map<std::string, int> status;
     // The camera has been unplugged: it is missing from new device lists, every request on a
     // handle still open answers UVC_ERROR_NO_DEVICE, and uvc_close (or uvc_exit closing it)
-    // aborts the test, as libusb 1.0.26 aborts the process there. Every device sits on bus 1
-    // at address position + 1 (uvc_get_bus_number, uvc_get_device_address).
+    // aborts the test, as libusb 1.0.26 aborts the process there.
     bool unplugged = false;
+    // Every device sits on bus 1 (uvc_get_bus_number); its address is this, or position + 1
+    // when 0 (uvc_get_device_address). A camera plugged in again gets a new address.
+    int address = 0;
 };
 
 void reset();                          // no devices, no failures, empty log, init/list succeed
