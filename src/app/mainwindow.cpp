@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopWidget>
@@ -614,6 +615,11 @@ void MainWindow::applyScale(double scale)
         design_size = size();
     changeObjectSize(*this, scale);
     resize(scaledSize(design_size, scale));
+    // The central widget belongs to the window's layout, which places it
+    // again only when the window's size changes: a new DPI that leaves the
+    // size as it was would leave it where the scaling put it.
+    layout()->invalidate();
+    layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
 }

@@ -27,7 +27,10 @@ QuitOnSignal::QuitOnSignal(QObject *parent) : QObject(parent)
     struct sigaction action = {};
     action.sa_handler = &QuitOnSignal::onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // A GUI thread stuck in a request to a camera that does not answer never
+    // gets back to its loop: a second signal then ends the process the
+    // default way.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (int signal : kSignals)
         sigaction(signal, &action, nullptr);
 }

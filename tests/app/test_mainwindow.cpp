@@ -990,6 +990,10 @@ private slots:
         QTest::newRow("72-144-72-144, expanded") << QList<double>{72, 144, 72, 144} << true;
         QTest::newRow("144 then 96") << QList<double>{144, 96} << false;
         QTest::newRow("96 then 72, expanded") << QList<double>{96, 72} << true;
+        // The window's size does not change, so its layout has no reason of
+        // its own to place the central widget again.
+        QTest::newRow("72 announced again") << QList<double>{72} << false;
+        QTest::newRow("a change too small to resize") << QList<double>{72.1} << true;
     }
     void dpiChangesScaleFromTheDesign()
     {

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestQuitOnSignal : public QObject
 {
@@ -30,6 +32,24 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(aboutToQuit, 1);
         disconnect(counter);
+    }
+
+    // A loop that never gets to the first signal (the thread is stuck in a
+    // request to a silent camera) must not make the program unkillable.
+    void secondSignalEndsAStuckProcess()
+    {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QuitOnSignal quitOnSignal;
+            std::raise(SIGTERM);   // queued for a loop that never runs
+            std::raise(SIGTERM);
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
     }
 };
 
