@@ -9,6 +9,7 @@
 // with ptz-panel as a child process.
 
 #include "emucam.h"
+#include "proctree.h"
 #include "mainwindow.h"
 #include "usbdevice.h"
 #include "winright.h"
@@ -205,21 +206,6 @@ long cpuTicks(qint64 pid)
     return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
 }
 
-qint64 childOf(qint64 parent)
-{
-    const QStringList pids = QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs);
-    for (const QString &pid : pids) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == parent)
-            return pid.toLongLong();
-    }
-    return -1;
-}
-
 // The demo as a user starts it, left alone with camera A open.
 void idleCost(double seconds)
 {
@@ -236,7 +222,7 @@ void idleCost(double seconds)
     const Clock::time_point deadline = Clock::now() + kWait;
     while (output.count(loaded) < 2 && Clock::now() < deadline && sim.waitForReadyRead(1000))
         output += sim.readAllStandardOutput();
-    const qint64 panel = childOf(sim.processId());
+    const qint64 panel = childrenOf(sim.processId()).value(0, -1);
     if (output.count(loaded) < 2 || panel < 0) {
         sim.kill();
         sim.waitForFinished();

@@ -12,6 +12,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include "proctree.h"
+
 #include <signal.h>
 
 namespace {
@@ -26,23 +28,6 @@ const QString kTwoCameras =
     QStringLiteral("ptz-sim: emulated cameras \"PTZ Camera A\", \"PTZ Camera B\"");
 const QString kCommands = QStringLiteral("; commands: unplug A, plug A, quit");
 
-// The pids of the processes whose parent is `parent`.
-QList<qint64> childrenOf(qint64 parent)
-{
-    QList<qint64> children;
-    const QStringList pids = QDir("/proc").entryList({"[0-9]*"}, QDir::Dirs);
-    for (const QString &pid : pids) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // pid (comm) state ppid ...: comm may hold spaces, so read after ')'.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toLongLong() == parent)
-            children << pid.toLongLong();
-    }
-    return children;
-}
 
 // Ends a process of ours and what it started, by pid.
 void end(QProcess &process)
