@@ -145,9 +145,14 @@ public:
         QProcess tool;
         tool.setProcessEnvironment(environment());
         tool.start(QStringLiteral(XDOTOOL_PROGRAM), arguments);
-        if (!tool.waitForFinished(kStartMs) || tool.exitStatus() != QProcess::NormalExit
-            || tool.exitCode() != 0)
+        const bool finished = tool.waitForFinished(kStartMs);
+        if (!finished || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+            lastError = QStringLiteral("xdotool %1: %2, exit %3: %4")
+                            .arg(arguments.join(' '), finished ? "finished" : "timed out")
+                            .arg(tool.exitCode())
+                            .arg(QString::fromLocal8Bit(tool.readAllStandardError()));
             return false;
+        }
         if (output)
             *output = tool.readAllStandardOutput().trimmed();
         return true;
@@ -174,6 +179,7 @@ public:
 
     QProcess xvfb;
     QString name;
+    mutable QString lastError;   // what the last failed xdotool call said
 };
 
 // A widget's rectangle as its form gives it, in its parent's coordinates.
@@ -310,12 +316,14 @@ private slots:
         const QByteArray window = display.waitForWindow();
         QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
 
-        QVERIFY(display.click(window, rightPanelPoint("BT_3")));
+        QVERIFY2(display.click(window, rightPanelPoint("BT_3")),
+                 qPrintable(display.lastError + '\n' + sim.transcript()));
         QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs),
                  qPrintable(sim.transcript()));
 
         const int beforeClose = sim.lines.size();
-        QVERIFY(display.click(window, rightPanelPoint("BT_Close")));
+        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
+                 qPrintable(display.lastError + '\n' + sim.transcript()));
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY2(sim.lines.indexOf("camera A: kernel driver attached again", beforeClose) >= 0,
                  qPrintable(sim.transcript()));
@@ -336,7 +344,8 @@ private slots:
 
         sim.process.write("unplug A\n");
         QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
-        QVERIFY(display.click(window, rightPanelPoint("BT_Close")));
+        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
+                 qPrintable(display.lastError + '\n' + sim.transcript()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
     }
