@@ -69,6 +69,18 @@ public:
         }
     }
 
+    // The panel opens and loads the camera twice at start-up. An unplug
+    // that lands inside the second close can still crash it (libusb 1.0.26
+    // aborts in uvc_close once it has seen the removal, and nothing can
+    // close the gap between the presence check and the close), so gestures
+    // wait until both loads are done.
+    bool waitForStartUp()
+    {
+        if (!waitForLine(kLoaded, kLoadedMs))
+            return false;
+        return waitForLine(kLoaded, kLoadedMs, lines.indexOf(kLoaded) + 1);
+    }
+
     // ptz-sim's own exit code once it ended by itself; -1 otherwise.
     int exitCode(int ms = kEndMs)
     {
@@ -312,7 +324,7 @@ private slots:
         QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
         SimRun sim(simArguments({PTZ_PANEL}), display.environment());
         QVERIFY(sim.started());
-        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
         const QByteArray window = display.waitForWindow();
         QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
 
@@ -338,7 +350,7 @@ private slots:
         QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
         SimRun sim(simArguments({PTZ_PANEL}), display.environment());
         QVERIFY(sim.started());
-        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
         const QByteArray window = display.waitForWindow();
         QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
 
