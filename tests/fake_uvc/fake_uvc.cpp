@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
+#include <mutex>
 
 struct uvc_context {
     std::vector<uvc_device_handle *> open;
@@ -132,7 +134,7 @@ bool isControlRequest(const std::string &function)
 {
     static const char *const notControls[] = {
         "uvc_get_device_list", "uvc_get_device_descriptor", "uvc_get_camera_terminal",
-        "uvc_get_processing_units",
+        "uvc_get_processing_units", "uvc_get_stream_ctrl_format_size", "uvc_get_format_descs",
     };
     if (function.rfind("uvc_get_", 0) != 0 && function.rfind("uvc_set_", 0) != 0)
         return false;
@@ -148,10 +150,14 @@ void unref(uvc_device *dev)
         delete dev;
 }
 
+void endStreamOf(const uvc_device_handle *devh);
+void resetStreaming();
+
 void closeHandle(uvc_device_handle *devh)
 {
     if (const Camera *camera = cameraOf(devh, "uvc_close"); camera && camera->unplugged)
         misuse("uvc_close", "on an unplugged camera (libusb 1.0.26 aborts the process here)");
+    endStreamOf(devh);
     auto &open = devh->ctx->open;
     for (auto it = open.begin(); it != open.end(); ++it) {
         if (*it == devh) {
@@ -173,6 +179,7 @@ void reset()
     s.init_status = 0;
     s.list_status = 0;
     s.calls.clear();
+    resetStreaming();
 }
 
 int add_camera(const Camera &camera)
@@ -428,4 +435,274 @@ FAKE_UVC_CONTROL(power_line_frequency, uint8_t)
 const char *uvc_strerror(uvc_error_t err)
 {
     return err == UVC_SUCCESS ? "Success" : "fake libuvc error";
+}
+
+// ---- Streaming --------------------------------------------------------------
+// Kept apart from the state above: frames arrive on the test's own threads,
+// so the streams have a lock of their own, held while a frame is delivered
+// (uvc_stop_streaming waits for a callback in progress, as libuvc joins its
+// streaming thread).
+
+namespace fake_uvc {
+namespace {
+
+// One device's formats as libuvc's linked descriptor records.
+struct Descriptors {
+    std::deque<uvc_format_desc_t> formats;
+    std::deque<uvc_frame_desc_t> frames;
+    std::deque<std::vector<uint32_t>> intervals;   // zero-terminated
+};
+
+struct Stream {
+    const uvc_device_handle *devh = nullptr;
+    int position = -1;
+    uvc_frame_callback_t *callback = nullptr;
+    void *user = nullptr;
+    uvc_frame_format format = UVC_FRAME_FORMAT_ANY;
+    uint16_t width = 0, height = 0;
+};
+
+struct Streaming {
+    std::mutex mutex;
+    std::map<int, Descriptors> descriptors;   // by list position
+    std::vector<Stream> running;              // in the order they started
+};
+
+Streaming &streams()
+{
+    static Streaming s;
+    return s;
+}
+
+const uint8_t kGuids[][16] = {
+    {'Y', 'U', 'Y', '2', 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71},
+    {'M', 'J', 'P', 'G'},
+    {'N', 'V', '1', '2', 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71},
+};
+
+bool kindMatches(uvc_frame_format wanted, StreamFormat::Kind kind)
+{
+    switch (wanted) {
+    case UVC_FRAME_FORMAT_ANY: return true;
+    case UVC_FRAME_FORMAT_UNCOMPRESSED: return kind != StreamFormat::Mjpeg;
+    case UVC_FRAME_FORMAT_COMPRESSED:
+    case UVC_FRAME_FORMAT_MJPEG: return kind == StreamFormat::Mjpeg;
+    case UVC_FRAME_FORMAT_YUYV: return kind == StreamFormat::Yuyv;
+    default: return false;
+    }
+}
+
+uvc_frame_format frameFormatOf(const uvc_format_desc_t &format)
+{
+    if (format.bDescriptorSubtype == UVC_VS_FORMAT_MJPEG)
+        return UVC_FRAME_FORMAT_MJPEG;
+    return std::memcmp(format.guidFormat, kGuids[0], 16) == 0 ? UVC_FRAME_FORMAT_YUYV : UVC_FRAME_FORMAT_UNKNOWN;
+}
+
+// libuvc's own rule: a discrete interval matches when 10000000 / interval
+// equals fps in integer division; a continuous range when 10000000 / fps is
+// inside it and on its step.
+uint32_t matchingInterval(const uvc_frame_desc_t &frame, int fps)
+{
+    if (frame.intervals) {
+        for (const uint32_t *interval = frame.intervals; *interval; ++interval)
+            if (fps == 0 || 10000000 / *interval == static_cast<uint32_t>(fps))
+                return *interval;
+        return 0;
+    }
+    if (fps <= 0)
+        return 0;
+    const uint32_t wanted = 10000000 / static_cast<uint32_t>(fps);
+    const uint32_t offset = wanted - frame.dwMinFrameInterval;
+    if (wanted < frame.dwMinFrameInterval || wanted > frame.dwMaxFrameInterval)
+        return 0;
+    if (offset && (frame.dwFrameIntervalStep == 0 || offset % frame.dwFrameIntervalStep))
+        return 0;
+    return wanted;
+}
+
+const uvc_format_desc_t *formatsOf(int position)
+{
+    const auto it = streams().descriptors.find(position);
+    return it == streams().descriptors.end() || it->second.formats.empty() ? nullptr : &it->second.formats.front();
+}
+
+// A handle's stream, or the newest of a device's (a handle abandoned after
+// an unplug keeps its stream, as libuvc does).
+Stream *findStream(const uvc_device_handle *devh, int position)
+{
+    auto &running = streams().running;
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        if (devh ? it->devh == devh : it->position == position)
+            return &*it;
+    return nullptr;
+}
+
+void endStreamOf(const uvc_device_handle *devh)
+{
+    std::lock_guard<std::mutex> lock(streams().mutex);
+    auto &running = streams().running;
+    for (auto it = running.begin(); it != running.end(); ++it) {
+        if (it->devh == devh) {
+            running.erase(it);
+            return;
+        }
+    }
+}
+
+void resetStreaming()
+{
+    std::lock_guard<std::mutex> lock(streams().mutex);
+    streams().descriptors.clear();
+    streams().running.clear();
+}
+
+} // namespace
+
+void set_stream_formats(int position, const std::vector<StreamFormat> &formats)
+{
+    std::lock_guard<std::mutex> lock(streams().mutex);
+    Descriptors &d = streams().descriptors[position];
+    d = Descriptors{};
+    for (const StreamFormat &format : formats) {
+        uvc_format_desc_t f{};
+        f.bDescriptorSubtype = format.kind == StreamFormat::Mjpeg ? UVC_VS_FORMAT_MJPEG : UVC_VS_FORMAT_UNCOMPRESSED;
+        f.bFormatIndex = static_cast<uint8_t>(d.formats.size() + 1);
+        f.bNumFrameDescriptors = static_cast<uint8_t>(format.frames.size());
+        std::memcpy(f.guidFormat, kGuids[format.kind], 16);
+        d.formats.push_back(f);
+        uvc_format_desc_t &placed = d.formats.back();
+        if (d.formats.size() > 1)
+            d.formats[d.formats.size() - 2].next = &placed;
+        uvc_frame_desc_t *previous = nullptr;
+        for (const StreamFrame &frame : format.frames) {
+            uvc_frame_desc_t fr{};
+            fr.parent = &placed;
+            fr.bDescriptorSubtype = format.kind == StreamFormat::Mjpeg ? UVC_VS_FRAME_MJPEG : UVC_VS_FRAME_UNCOMPRESSED;
+            fr.bFrameIndex = static_cast<uint8_t>(previous ? previous->bFrameIndex + 1 : 1);
+            fr.wWidth = frame.width;
+            fr.wHeight = frame.height;
+            if (!frame.intervals.empty()) {
+                d.intervals.push_back(frame.intervals);
+                d.intervals.back().push_back(0);
+                fr.intervals = d.intervals.back().data();
+                fr.bFrameIntervalType = static_cast<uint8_t>(frame.intervals.size());
+            }
+            fr.dwMinFrameInterval = frame.min_interval;
+            fr.dwMaxFrameInterval = frame.max_interval;
+            fr.dwFrameIntervalStep = frame.interval_step;
+            d.frames.push_back(fr);
+            uvc_frame_desc_t *placedFrame = &d.frames.back();
+            if (previous)
+                previous->next = placedFrame;
+            else
+                placed.frame_descs = placedFrame;
+            previous = placedFrame;
+        }
+    }
+}
+
+bool streaming(int position)
+{
+    std::lock_guard<std::mutex> lock(streams().mutex);
+    return findStream(nullptr, position) != nullptr;
+}
+
+bool deliver_frame(int position, const std::vector<uint8_t> &data, uint32_t sequence)
+{
+    std::lock_guard<std::mutex> lock(streams().mutex);
+    const Stream *found = findStream(nullptr, position);
+    if (!found)
+        return false;
+    const Stream stream = *found;
+    std::vector<uint8_t> bytes = data;   // libuvc hands over a buffer of its own
+    uvc_frame_t frame{};
+    frame.data = bytes.data();
+    frame.data_bytes = bytes.size();
+    frame.width = stream.width;
+    frame.height = stream.height;
+    frame.frame_format = stream.format;
+    frame.sequence = sequence;
+    stream.callback(&frame, stream.user);
+    return true;
+}
+
+} // namespace fake_uvc
+
+const uvc_format_desc_t *uvc_get_format_descs(uvc_device_handle_t *devh)
+{
+    fake_uvc::cameraOf(devh, "uvc_get_format_descs");
+    fake_uvc::record("uvc_get_format_descs", devh->dev->position, {});
+    std::lock_guard<std::mutex> lock(fake_uvc::streams().mutex);
+    return fake_uvc::formatsOf(devh->dev->position);
+}
+
+uvc_error_t uvc_get_stream_ctrl_format_size(uvc_device_handle_t *devh, uvc_stream_ctrl_t *ctrl,
+                                            enum uvc_frame_format format, int width, int height, int fps)
+{
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_stream_ctrl_format_size");
+    fake_uvc::record("uvc_get_stream_ctrl_format_size", devh->dev->position, {format, width, height, fps});
+    if (!camera || camera->unplugged)
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = fake_uvc::forcedStatus(*camera, "uvc_get_stream_ctrl_format_size"))
+        return static_cast<uvc_error_t>(status);
+    std::lock_guard<std::mutex> lock(fake_uvc::streams().mutex);
+    for (const uvc_format_desc_t *f = fake_uvc::formatsOf(devh->dev->position); f; f = f->next) {
+        const auto kind = f->bDescriptorSubtype == UVC_VS_FORMAT_MJPEG ? fake_uvc::StreamFormat::Mjpeg
+            : std::memcmp(f->guidFormat, fake_uvc::kGuids[0], 16) == 0 ? fake_uvc::StreamFormat::Yuyv
+                                                                        : fake_uvc::StreamFormat::OtherUncompressed;
+        if (!fake_uvc::kindMatches(format, kind))
+            continue;
+        for (const uvc_frame_desc_t *frame = f->frame_descs; frame; frame = frame->next) {
+            if (frame->wWidth != width || frame->wHeight != height)
+                continue;
+            if (const uint32_t interval = fake_uvc::matchingInterval(*frame, fps)) {
+                *ctrl = uvc_stream_ctrl_t{};
+                ctrl->bmHint = 1;
+                ctrl->bFormatIndex = f->bFormatIndex;
+                ctrl->bFrameIndex = frame->bFrameIndex;
+                ctrl->dwFrameInterval = interval;
+                ctrl->bInterfaceNumber = 1;
+                return UVC_SUCCESS;
+            }
+        }
+    }
+    return UVC_ERROR_INVALID_MODE;
+}
+
+uvc_error_t uvc_start_streaming(uvc_device_handle_t *devh, uvc_stream_ctrl_t *ctrl, uvc_frame_callback_t *cb,
+                                void *user_ptr, uint8_t /*flags*/)
+{
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_start_streaming");
+    fake_uvc::record("uvc_start_streaming", devh->dev->position,
+                     {ctrl->bFormatIndex, ctrl->bFrameIndex, static_cast<long>(ctrl->dwFrameInterval)});
+    if (!camera || camera->unplugged)
+        return UVC_ERROR_NO_DEVICE;
+    if (const int status = fake_uvc::forcedStatus(*camera, "uvc_start_streaming"))
+        return static_cast<uvc_error_t>(status);
+    std::lock_guard<std::mutex> lock(fake_uvc::streams().mutex);
+    const int position = devh->dev->position;
+    if (fake_uvc::findStream(devh, position))
+        return UVC_ERROR_BUSY;
+    for (const uvc_format_desc_t *f = fake_uvc::formatsOf(position); f; f = f->next) {
+        if (f->bFormatIndex != ctrl->bFormatIndex)
+            continue;
+        for (const uvc_frame_desc_t *frame = f->frame_descs; frame; frame = frame->next) {
+            if (frame->bFrameIndex != ctrl->bFrameIndex)
+                continue;
+            fake_uvc::streams().running.push_back(fake_uvc::Stream{
+                devh, position, cb, user_ptr, fake_uvc::frameFormatOf(*f), frame->wWidth, frame->wHeight});
+            return UVC_SUCCESS;
+        }
+    }
+    return UVC_ERROR_INVALID_MODE;
+}
+
+void uvc_stop_streaming(uvc_device_handle_t *devh)
+{
+    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_stop_streaming");
+    fake_uvc::record("uvc_stop_streaming", devh->dev->position, {});
+    if (camera && camera->unplugged)
+        fake_uvc::misuse("uvc_stop_streaming", "on an unplugged camera (libusb 1.0.26 aborts the process here)");
+    fake_uvc::endStreamOf(devh);
 }

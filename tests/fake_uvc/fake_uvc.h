@@ -78,6 +78,39 @@ int live_descriptors();                // device descriptors read and not yet fr
 //   request code, and answers the length on a present camera;
 // - reset() keeps the counters: objects still alive from before stay counted.
 
+// ---- Streaming --------------------------------------------------------------
+// A camera's VideoStreaming formats, as uvc_get_format_descs lists them.
+struct StreamFrame {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::vector<uint32_t> intervals;     // discrete intervals in 100 ns units; empty: continuous
+    uint32_t min_interval = 0, max_interval = 0, interval_step = 0;   // the continuous range
+};
+struct StreamFormat {
+    enum Kind { Yuyv, Mjpeg, OtherUncompressed } kind = Yuyv;   // OtherUncompressed: an NV12 GUID
+    std::vector<StreamFrame> frames;
+};
+// Replaces the formats of the device at that list position (none by default).
+void set_stream_formats(int position, const std::vector<StreamFormat> &formats);
+// True while a stream of that device runs (started and neither stopped nor closed;
+// a handle left open after an unplug keeps its stream).
+bool streaming(int position);
+// Hands one frame to the callback of the device's newest running stream on
+// the calling thread, as libuvc's streaming thread would; false when nothing
+// streams. The frame carries the committed size and format.
+bool deliver_frame(int position, const std::vector<uint8_t> &data, uint32_t sequence);
+
+// The streaming calls are recorded like the others:
+// - "uvc_get_stream_ctrl_format_size" with args format (uvc_frame_format), width, height, fps;
+//   it finds the mode as libuvc 0.0.6 does (fps == 10000000 / interval) and answers
+//   UVC_ERROR_INVALID_MODE when there is none;
+// - "uvc_start_streaming" with args bFormatIndex, bFrameIndex, dwFrameInterval of the control
+//   block it got; UVC_ERROR_BUSY while a stream runs;
+// - "uvc_stop_streaming": on an unplugged camera it aborts the test, as libusb 1.0.26 aborts;
+// - "uvc_get_format_descs".
+// Forced statuses (Camera::status) apply to the first two; uvc_close ends a running stream.
+// None of them is a control request for control_calls().
+
 }
 
 #endif
