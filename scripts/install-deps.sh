@@ -9,6 +9,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools
   libuvc-dev libusb-1.0-0-dev
   umockdev libumockdev-dev
+  libturbojpeg0-dev
   fonts-liberation2
   libbenchmark-dev
   xvfb x11-xserver-utils xdotool imagemagick

@@ -1,6 +1,9 @@
 #include "descriptors.h"
 
 #include "emucam.h"
+#include "videostreaming.h"
+
+#include <iterator>
 
 namespace emucam {
 namespace {
@@ -24,8 +27,12 @@ constexpr std::uint8_t kVcInputTerminal = 0x02;
 constexpr std::uint8_t kVcOutputTerminal = 0x03;
 constexpr std::uint8_t kVcProcessingUnit = 0x05;
 constexpr std::uint8_t kVsInputHeader = 0x01;
+constexpr std::uint8_t kVsFormatUncompressed = 0x04;
+constexpr std::uint8_t kVsFrameUncompressed = 0x05;
 constexpr std::uint8_t kVsFormatMjpeg = 0x06;
 constexpr std::uint8_t kVsFrameMjpeg = 0x07;
+constexpr std::uint8_t kYuy2Guid[16] = {'Y', 'U', 'Y', '2', 0x00, 0x00, 0x10, 0x00,
+                                        0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 constexpr std::uint8_t kEpInterrupt = 0x03;
 
 constexpr std::uint16_t kUvc11 = 0x0110;
@@ -87,26 +94,51 @@ Bytes videoControlBlock(const DeviceLayout &layout)
     return header;
 }
 
+// The streaming interface's class-specific descriptors: the input header,
+// then each format of streamFormats() with its frames.
 Bytes videoStreamingBlock()
 {
-    Bytes format = {11, kCsInterface, kVsFormatMjpeg, 1, 1, 1, 1, 0, 0, 0, 0};
-    Bytes frame = {30, kCsInterface, kVsFrameMjpeg, 1, 0};
-    put16(frame, 1280);
-    put16(frame, 720);
-    put32(frame, 1280 * 720 * 16 * 30);     // dwMinBitRate
-    put32(frame, 1280 * 720 * 16 * 30);     // dwMaxBitRate
-    put32(frame, 1280 * 720 * 2);           // dwMaxVideoFrameBufferSize
-    put32(frame, 333333);                   // 30 fps
-    frame.push_back(1);
-    put32(frame, 333333);
-    const std::size_t total = 14 + format.size() + frame.size();
-    Bytes header = {14, kCsInterface, kVsInputHeader, 1};
-    put16(header, static_cast<std::uint32_t>(total));
+    const std::vector<StreamFormatSpec> &formats = streamFormats();
+    Bytes body;
+    for (std::size_t f = 0; f < formats.size(); ++f) {
+        const StreamFormatSpec &format = formats[f];
+        const auto index = static_cast<std::uint8_t>(f + 1);
+        const auto frames = static_cast<std::uint8_t>(format.frames.size());
+        if (format.format == VideoFormat::Mjpeg) {
+            // bmFlags 1: fixed-size samples.
+            body.insert(body.end(), {11, kCsInterface, kVsFormatMjpeg, index, frames, 1, 1, 0, 0, 0, 0});
+        } else {
+            body.insert(body.end(), {27, kCsInterface, kVsFormatUncompressed, index, frames});
+            body.insert(body.end(), std::begin(kYuy2Guid), std::end(kYuy2Guid));
+            body.insert(body.end(), {16, 1, 0, 0, 0, 0});   // bits per pixel, default frame
+        }
+        for (std::size_t i = 0; i < format.frames.size(); ++i) {
+            const StreamFrameSpec &frame = format.frames[i];
+            const std::uint32_t bytes = static_cast<std::uint32_t>(frame.width) * frame.height * 2;
+            const std::uint32_t fastest = 10000000 / frame.intervals.front();
+            body.insert(body.end(), {static_cast<std::uint8_t>(26 + 4 * frame.intervals.size()), kCsInterface,
+                                     format.format == VideoFormat::Mjpeg ? kVsFrameMjpeg : kVsFrameUncompressed,
+                                     static_cast<std::uint8_t>(i + 1), 0});
+            put16(body, frame.width);
+            put16(body, frame.height);
+            put32(body, bytes * 8);             // dwMinBitRate
+            put32(body, bytes * 8 * fastest);   // dwMaxBitRate
+            put32(body, bytes);                 // dwMaxVideoFrameBufferSize
+            put32(body, frame.intervals.front());
+            body.push_back(static_cast<std::uint8_t>(frame.intervals.size()));
+            for (std::uint32_t interval : frame.intervals)
+                put32(body, interval);
+        }
+    }
+    const auto count = static_cast<std::uint8_t>(formats.size());
+    const std::size_t headerBytes = 13 + formats.size();
+    Bytes header = {static_cast<std::uint8_t>(headerBytes), kCsInterface, kVsInputHeader, count};
+    put16(header, static_cast<std::uint32_t>(headerBytes + body.size()));
     // bEndpointAddress, bmInfo, bTerminalLink, bStillCaptureMethod,
-    // bTriggerSupport, bTriggerUsage, bControlSize, bmaControls
-    header.insert(header.end(), {kVideoEndpoint, 0, kOutputTerminalId, 0, 0, 0, 1, 0});
-    append(header, format);
-    append(header, frame);
+    // bTriggerSupport, bTriggerUsage, bControlSize, then bmaControls per format
+    header.insert(header.end(), {kVideoEndpoint, 0, kOutputTerminalId, 0, 0, 0, 1});
+    header.insert(header.end(), formats.size(), 0);
+    append(header, body);
     return header;
 }
 

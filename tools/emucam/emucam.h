@@ -143,7 +143,22 @@ struct CameraState {
     bool interfaceClaimed = false;
     bool plugged = false;
     int openHandles = 0;               // usbfs file handles open right now
+    bool streaming = false;            // committed and not stopped
+    std::string streamMode;            // of the last commit, "YUYV 640x480 30 fps"
+    std::uint64_t framesSent = 0;      // whole frames handed to the host's transfers
+    std::uint64_t framesMissed = 0;    // frames due while no transfer waited
 };
+
+// The tag at the start of every emulated video frame (the first bytes of a
+// YUYV frame, a comment segment right after an MJPEG frame's SOI), so that a
+// consumer can count lost frames and measure latency.
+struct FrameTag {
+    std::uint64_t number = 0;      // 0, 1, 2, ... from the start of a stream
+    std::int64_t captureNs = 0;    // CLOCK_MONOTONIC when the camera made the frame
+};
+constexpr std::size_t kFrameTagBytes = 24;
+// The tag of a frame as the camera sent it; nullopt when it carries none.
+std::optional<FrameTag> readFrameTag(const std::uint8_t *data, std::size_t bytes);
 
 enum class Outcome { Ok, Stall, Short, Pending, NoDevice };
 std::string outcomeName(Outcome outcome);

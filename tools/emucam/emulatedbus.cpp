@@ -15,6 +15,7 @@
 #include "emucam.h"
 
 #include "cameramodel.h"
+#include "videostreaming.h"
 
 #include <umockdev.h>
 
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace emucam {
@@ -47,7 +49,17 @@ constexpr const char *kKernelDriver = "uvcvideo";
 constexpr const char *kUsbfsDriver = "usbfs";
 constexpr std::uint32_t kCapabilities = USBDEVFS_CAP_ZERO_PACKET | USBDEVFS_CAP_BULK_CONTINUATION
                                         | USBDEVFS_CAP_NO_PACKET_SIZE_LIM
-                                        | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+                                        | USBDEVFS_CAP_REAP_AFTER_DISCONNECT
+                                        // one URB per bulk transfer, not 16 KiB pieces
+                                        | USBDEVFS_CAP_BULK_SCATTER_GATHER;
+constexpr std::uint8_t kStreamingInterface = 1;
+constexpr std::uint8_t kClassInterfaceRequest = 0x21;   // class, to an interface
+// steady_clock is CLOCK_MONOTONIC, the clock of the frame tags.
+std::int64_t monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 std::string hex(const Bytes &bytes)
 {
@@ -124,6 +136,7 @@ public:
         DataRef urb;
         DataRef buffer;
         bool control = false;
+        bool video = false;       // a bulk IN transfer of the video endpoint
         bool reapable = false;
         int status = 0;
         int actualLength = 0;
@@ -143,9 +156,22 @@ public:
         std::vector<Urb> urbs;
     };
 
+    // The video of a camera: what was committed, and where the frames stand.
+    struct Video {
+        StreamingControls controls;
+        FrameSource source;
+        std::optional<StreamSettings> running;
+        std::string mode;
+        std::uint64_t nextFrame = 0;
+        std::int64_t dueNs = 0;
+        std::uint64_t sent = 0;
+        std::uint64_t missed = 0;
+    };
+
     struct Camera {
         int id = -1;
         std::unique_ptr<CameraModel> model;
+        Video video;
         int port = 0;
         Node *node = nullptr;          // while plugged
         UMockdevIoctlClient *claimant = nullptr;
@@ -184,6 +210,16 @@ public:
     std::vector<Request> requests;
     std::vector<Event> events;
     int nextDevnum = kFirstDeviceNumber;
+
+    // The pacer: one thread for every camera's video, woken at each frame
+    // that is due.
+    void startStream(Camera &cam, const StreamSettings &settings);
+    void stopStream(Camera &cam, const char *why);
+    void pace();
+    void sendDueFrames(Camera &cam, std::int64_t now);
+    std::condition_variable paced;
+    std::thread pacer;
+    bool quitting = false;
 
 private:
     Node *nodeFor(const std::string &devnode);
@@ -246,6 +282,13 @@ EmulatedBus::Impl::Impl()
 
 EmulatedBus::Impl::~Impl()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        quitting = true;
+    }
+    paced.notify_all();
+    if (pacer.joinable())
+        pacer.join();
     g_signal_handlers_disconnect_by_data(handler, this);
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -374,6 +417,7 @@ void EmulatedBus::Impl::unplug(int id)
                 requests[urb.logIndex].outcome = Outcome::NoDevice;
         }
         updateReadiness(node);
+        stopStream(cam, "unplugged");
         cam.node = nullptr;
         cam.claimant = nullptr;
         syspath = node.syspath;
@@ -435,6 +479,8 @@ void EmulatedBus::Impl::forget(UMockdevIoctlClient *client)
     cam.openHandles--;
     if (cam.claimant == client)
         cam.claimant = nullptr;
+    if (cam.openHandles == 0)
+        stopStream(cam, "closed");
     g_signal_handlers_disconnect_by_data(client, this);
     g_object_unref(client);
     changed.notify_all();
@@ -510,7 +556,20 @@ void EmulatedBus::Impl::onIoctl(UMockdevIoctlClient *client)
     case USBDEVFS_RELEASEINTERFACE:
         kernelDriverIoctl(cam, client, arg);
         return;
-    case USBDEVFS_SETINTERFACE:
+    case USBDEVFS_SETINTERFACE: {
+        DataRef d(resolve(arg, 0, sizeof(usbdevfs_setinterface)));
+        if (!d.p) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return;
+        }
+        // Alternate setting 0 of the streaming interface has no bandwidth:
+        // the camera stops sending.
+        const auto *set = reinterpret_cast<usbdevfs_setinterface *>(d.p->data);
+        if (set->interface == kStreamingInterface && set->altsetting == 0)
+            stopStream(cam, "interface reset");
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    }
     case USBDEVFS_CLEAR_HALT:
     case USBDEVFS_RESET:
     case USBDEVFS_RESETEP:
@@ -604,6 +663,18 @@ void EmulatedBus::Impl::submit(Camera &cam, Node &node, UMockdevIoctlClient *cli
         return;
     }
     auto *u = reinterpret_cast<usbdevfs_urb *>(urb.urb.p->data);
+    if (u->type == USBDEVFS_URB_TYPE_BULK && (u->endpoint & kDirectionIn)) {
+        // Its buffer is resolved when it is reaped, and then only the bytes
+        // sent: resolving it here would carry the whole buffer both ways.
+        urb.video = true;
+        node.urbs.push_back(std::move(urb));
+        if (cam.video.running && cam.video.dueNs == 0) {
+            cam.video.dueNs = monotonicNs() + cam.video.running->interval * 100LL;
+            paced.notify_all();
+        }
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    }
     if (u->buffer_length > 0)
         urb.buffer = DataRef(resolve(urb.urb.p, offsetof(usbdevfs_urb, buffer), u->buffer_length));
 
@@ -632,8 +703,14 @@ void EmulatedBus::Impl::submit(Camera &cam, Node &node, UMockdevIoctlClient *cli
         out.assign(b + kSetupSize, b + kSetupSize + std::min<std::size_t>(setup.wLength, room));
 
     Event event;
-    Answer answer = cam.model->handle(setup, out, event);
+    const bool toStreaming = (setup.bmRequestType & ~kDirectionIn) == kClassInterfaceRequest
+                             && (setup.wIndex & 0xFF) == kStreamingInterface;
+    event.camera = node.camera;
+    Answer answer = toStreaming ? cam.video.controls.handle(setup, out, event) : cam.model->handle(setup, out, event);
     event.outcome = answer.outcome;
+    if (toStreaming)
+        if (const std::optional<StreamSettings> commit = cam.video.controls.takeCommit())
+            startStream(cam, *commit);
 
     Request logged;
     logged.camera = node.camera;
@@ -685,6 +762,11 @@ void EmulatedBus::Impl::reap(Node &node, UMockdevIoctlClient *client, UMockdevIo
     if (it->control && it->buffer.p && !it->answer.empty())
         std::memcpy(it->buffer.p->data + kSetupSize, it->answer.data(),
                     std::min<std::size_t>(it->answer.size(), it->actualLength));
+    if (it->video && it->actualLength > 0) {
+        DataRef buffer(resolve(it->urb.p, offsetof(usbdevfs_urb, buffer), it->actualLength));
+        if (buffer.p)
+            std::memcpy(buffer.p->data, it->answer.data(), it->actualLength);
+    }
     DataRef target(resolve(arg, 0, sizeof(void *)));
     if (!target.p) {
         umockdev_ioctl_client_complete(client, -1, EFAULT);
@@ -694,6 +776,94 @@ void EmulatedBus::Impl::reap(Node &node, UMockdevIoctlClient *client, UMockdevIo
     node.urbs.erase(it);
     updateReadiness(node);
     umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void EmulatedBus::Impl::startStream(Camera &cam, const StreamSettings &settings)
+{
+    Video &video = cam.video;
+    video.running = settings;
+    video.mode = describe(settings);
+    video.nextFrame = 0;
+    // A bulk camera starts on the commit, and its first frame is made once
+    // the host reads (see submit): the frames of the time in between would
+    // only be lost.
+    video.dueNs = 0;
+    addEvent(cam.id, "streaming " + video.mode);
+    if (!pacer.joinable())
+        pacer = std::thread([this] { pace(); });
+    paced.notify_all();
+}
+
+void EmulatedBus::Impl::stopStream(Camera &cam, const char *why)
+{
+    if (!cam.video.running)
+        return;
+    cam.video.running.reset();
+    addEvent(cam.id, std::string("streaming stopped: ") + why);
+}
+
+void EmulatedBus::Impl::pace()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!quitting) {
+        std::int64_t next = 0;
+        for (const auto &cam : cameras)
+            if (cam->video.running && cam->video.dueNs && (!next || cam->video.dueNs < next))
+                next = cam->video.dueNs;
+        if (!next) {
+            paced.wait(lock);
+            continue;
+        }
+        const auto due = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next));
+        if (paced.wait_until(lock, due) != std::cv_status::timeout)
+            continue;   // a stream started or stopped, or the bus is going
+        const std::int64_t now = monotonicNs();
+        for (auto &cam : cameras)
+            sendDueFrames(*cam, now);
+    }
+}
+
+// Each frame that is due goes out as payloads into the host's waiting video
+// transfers, oldest first. A frame that finds too few waiting is not sent,
+// as a camera's buffer overflows; one that is more than a frame late is
+// skipped, so that a stalled host does not get a burst of stale frames.
+void EmulatedBus::Impl::sendDueFrames(Camera &cam, std::int64_t now)
+{
+    Video &video = cam.video;
+    if (!video.running || !video.dueNs || !cam.node)
+        return;
+    const std::int64_t intervalNs = video.running->interval * 100LL;
+    Node &node = *cam.node;
+    while (video.running && video.dueNs <= now) {
+        const bool stale = now - video.dueNs > intervalNs;
+        const FrameTag tag{video.nextFrame, video.dueNs};
+        ++video.nextFrame;
+        video.dueNs += intervalNs;
+        if (stale) {
+            ++video.missed;
+            continue;
+        }
+        const std::vector<Bytes> payloads = bulkPayloads(video.source.frame(*video.running, tag),
+                                                         tag.number & 1, static_cast<std::uint32_t>(tag.captureNs / 1000));
+        std::vector<Urb *> waiting;
+        for (Urb &urb : node.urbs)
+            if (urb.video && !urb.reapable && waiting.size() < payloads.size())
+                waiting.push_back(&urb);
+        if (waiting.size() < payloads.size()) {
+            ++video.missed;
+            continue;
+        }
+        for (std::size_t i = 0; i < payloads.size(); ++i) {
+            Urb &urb = *waiting[i];
+            const auto *u = reinterpret_cast<const usbdevfs_urb *>(urb.urb.p->data);
+            urb.answer = payloads[i];
+            urb.actualLength = std::min<int>(static_cast<int>(payloads[i].size()), u->buffer_length);
+            urb.status = 0;
+            urb.reapable = true;
+        }
+        ++video.sent;
+    }
+    updateReadiness(node);
 }
 
 void EmulatedBus::Impl::updateReadiness(Node &node)
@@ -780,6 +950,10 @@ CameraState EmulatedBus::state(int id) const
     s.interfaceClaimed = cam.claimant != nullptr;
     s.plugged = cam.node != nullptr;
     s.openHandles = cam.openHandles;
+    s.streaming = cam.video.running.has_value();
+    s.streamMode = cam.video.mode;
+    s.framesSent = cam.video.sent;
+    s.framesMissed = cam.video.missed;
     return s;
 }
 
