@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "platformchoice.h"
 #include "quitonsignal.h"
+#include "videosharing.h"
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,8 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     QuitOnSignal quitOnSignal;
+    // Made before the window, so that it outlives the camera the window holds.
+    const std::unique_ptr<VideoPublisher> video = startVideoSharing(app.arguments(), nullptr);
     MainWindow window;
     window.show();
     return app.exec();

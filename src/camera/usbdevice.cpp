@@ -1,5 +1,6 @@
 #include "usbdevice.h"
 
+#include "handleobserver.h"
 #include "rollcommand.h"
 
 #include <libuvc/libuvc.h>
@@ -201,6 +202,7 @@ USBDevice::~USBDevice()
 void USBDevice::closeHandle()
 {
     if (devh) {
+        notifyHandleClosing(devh);
         if (cameraGone(devh))
             abandonLibrary();
         else
@@ -315,6 +317,7 @@ bool USBDevice::OpenDevice(int index)
     qDebug("open success");
     devh = handle;
     open_index = position;
+    notifyHandleOpened(devh);
     return true;
 }
 

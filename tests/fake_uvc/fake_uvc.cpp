@@ -706,3 +706,19 @@ void uvc_stop_streaming(uvc_device_handle_t *devh)
         fake_uvc::misuse("uvc_stop_streaming", "on an unplugged camera (libusb 1.0.26 aborts the process here)");
     fake_uvc::endStreamOf(devh);
 }
+
+// ---- The device of a handle ----------------------------------------------------
+
+uvc_device_t *uvc_get_device(uvc_device_handle_t *devh)
+{
+    fake_uvc::cameraOf(devh, "uvc_get_device");
+    ++devh->dev->refs;
+    return devh->dev;
+}
+
+void uvc_unref_device(uvc_device_t *dev)
+{
+    if (!dev)
+        fake_uvc::misuse("uvc_unref_device", "called with a null device");
+    fake_uvc::unref(dev);
+}

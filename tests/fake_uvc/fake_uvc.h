@@ -110,6 +110,9 @@ bool deliver_frame(int position, const std::vector<uint8_t> &data, uint32_t sequ
 // - "uvc_get_format_descs".
 // Forced statuses (Camera::status) apply to the first two; uvc_close ends a running stream.
 // None of them is a control request for control_calls().
+//
+// uvc_get_device hands out one more reference to a handle's device, which
+// uvc_unref_device gives back (neither is recorded).
 
 }
 

@@ -1,0 +1,59 @@
+#ifndef PTZ_VIDEO_VIDEOPUBLISHER_H
+#define PTZ_VIDEO_VIDEOPUBLISHER_H
+
+// The open camera's video, shared as a PipeWire camera: one Video/Source
+// node (media.role Camera) per camera, named after the camera's identity,
+// offering the camera's YUYV and MJPEG frames untouched and its MJPEG
+// decoded to NV12. The camera streams only while a consumer is linked and
+// in the mode the consumer chose; with no consumer nothing streams.
+//
+// It learns of the camera through the camera layer's handle observer, so it
+// works whoever opens the camera. A camera unplugged while shared keeps its
+// node: when it is opened again, a consumer still linked gets its video
+// again.
+
+#include "handleobserver.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class VideoPublisher : public CameraHandleObserver {
+public:
+    // Connects to the PipeWire of the session and becomes the camera
+    // layer's handle observer. nullptr, with the reason in whyNot, when
+    // PipeWire is not running.
+    static std::unique_ptr<VideoPublisher> connect(std::string *whyNot);
+    // Stops the video, removes the node and disconnects. The camera layer
+    // must not be opening or closing a camera meanwhile.
+    ~VideoPublisher() override;
+
+    VideoPublisher(const VideoPublisher &) = delete;
+    VideoPublisher &operator=(const VideoPublisher &) = delete;
+
+    void handleOpened(uvc_device_handle *devh) override;
+    void handleClosing(uvc_device_handle *devh) override;
+
+    // The node's name while there is one, else empty.
+    std::string nodeName() const;
+    // Whether the camera streams now (a consumer is linked and the camera
+    // took its mode).
+    bool cameraStreaming() const;
+
+    struct Counts {
+        std::uint64_t published = 0;      // frames handed to PipeWire
+        std::uint64_t noBuffer = 0;       // frames with no free buffer to go in
+        std::uint64_t decodeFailed = 0;   // MJPEG frames that did not decode
+        std::uint64_t decodeSkipped = 0;  // replaced by a newer frame before decoding
+        std::uint64_t cameraDropped = 0;  // short, long or broken frames from the camera
+    };
+    Counts counts() const;
+
+    class Impl;
+
+private:
+    VideoPublisher();
+    std::unique_ptr<Impl> d;
+};
+
+#endif
