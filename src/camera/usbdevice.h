@@ -1,6 +1,8 @@
 #ifndef PTZ_CAMERA_USBDEVICE_H
 #define PTZ_CAMERA_USBDEVICE_H
 
+#include "camerachoice.h"
+
 #include <bitset>
 #include <cstddef>
 #include <string>
@@ -42,7 +44,8 @@ public:
     USBDevice &operator=(const USBDevice &) = delete;
 
     // Lists every camera with product id 0x8888; false when libuvc cannot
-    // start, the list cannot be fetched, or no such camera is present.
+    // start, the list cannot be fetched, or no such camera is present. The
+    // cameras are remembered by what identifies them, for OpenDevice.
     static bool EnumDevices(std::vector<DeviceInfo> &devices);
 
     // The order of these operations is part of the class's interface.
@@ -151,16 +154,11 @@ private:
     void releaseLibrary();
     void abandonLibrary();
 
-    // Where a camera sits on the USB bus; stable while it stays plugged in.
-    struct BusPlace {
-        unsigned char bus = 0;
-        unsigned char address = 0;
-        bool operator==(const BusPlace &other) const { return bus == other.bus && address == other.address; }
-    };
-    static BusPlace busPlaceOf(uvc_device *device);
+    int findListedCamera(int index) const;
+
     // The cameras of the last enumeration, in its order: OpenDevice finds
-    // the camera of a listed number by its place.
-    static std::vector<BusPlace> listed_places_;
+    // the camera of a listed number among the present ones by them.
+    static std::vector<CameraIdentity> listed_;
 
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.

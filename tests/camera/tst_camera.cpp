@@ -2,6 +2,7 @@
 // and that every context, list, descriptor and handle is given back.
 
 #include "fake_uvc.h"
+#include "camerachoice.h"
 #include "usbdevice.h"
 
 #include <libuvc/libuvc.h>
@@ -18,6 +19,7 @@ using Read = std::function<bool(USBDevice &, long *)>;
 using Record = PropertyInfo USBDevice::*;
 using Statuses = std::map<std::string, int>;
 using Cameras = std::vector<Camera>;
+using Identities = std::vector<CameraIdentity>;
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Op)
@@ -25,6 +27,7 @@ Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Record)
 Q_DECLARE_METATYPE(Statuses)
 Q_DECLARE_METATYPE(Cameras)
+Q_DECLARE_METATYPE(Identities)
 
 namespace {
 
@@ -324,28 +327,35 @@ private slots:
 
     // The selector keeps the numbers of the enumeration at start-up: a camera
     // unplugged since must not shift them, or choosing one camera would
-    // open another.
+    // open another. (The choice itself is tested by chooseCamera; this is
+    // the whole road through EnumDevices and OpenDevice.)
     void openFindsListedCamerasAfterOneIsGone_data()
     {
         QTest::addColumn<bool>("aGone");      // PTZ A unplugged
         QTest::addColumn<bool>("bReplugged"); // PTZ B plugged in again, at a new address
+        QTest::addColumn<bool>("dArrived");   // PTZ D, never listed, plugged in
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("position");    // -1: nothing opens
-        QTest::newRow("the unplugged camera") << true << false << 0 << -1;
-        QTest::newRow("second listed") << true << false << 1 << 2;
-        QTest::newRow("third listed") << true << false << 2 << 3;
-        QTest::newRow("past the list") << true << false << 3 << -1;
-        QTest::newRow("replugged camera") << false << true << 1 << 2;
-        QTest::newRow("beside a replugged camera") << false << true << 2 << 3;
-        // Not every listed camera is back: a replugged one cannot be told
-        // from another.
-        QTest::newRow("replugged with one gone") << true << true << 1 << -1;
-        QTest::newRow("present beside both") << true << true << 2 << 3;
+        QTest::newRow("the unplugged camera") << true << false << false << 0 << -1;
+        QTest::newRow("second listed") << true << false << false << 1 << 2;
+        QTest::newRow("third listed") << true << false << false << 2 << 3;
+        QTest::newRow("past the list") << true << false << false << 3 << -1;
+        QTest::newRow("replugged camera") << false << true << false << 1 << 2;
+        QTest::newRow("beside a replugged camera") << false << true << false << 2 << 3;
+        // The replugged camera is told by its product string, also while
+        // another listed camera is away.
+        QTest::newRow("replugged with one gone") << true << true << false << 1 << 2;
+        QTest::newRow("present beside both") << true << true << false << 2 << 3;
+        // As many cameras present as listed, but one of them is not one of
+        // the listed: the unplugged camera's number opens nothing.
+        QTest::newRow("unplugged, a newcomer plugged in") << true << false << true << 0 << -1;
+        QTest::newRow("beside a newcomer") << true << false << true << 1 << 2;
     }
     void openFindsListedCamerasAfterOneIsGone()
     {
         QFETCH(bool, aGone);
         QFETCH(bool, bReplugged);
+        QFETCH(bool, dArrived);
         QFETCH(int, index);
         QFETCH(int, position);
         for (const Camera &camera : {webcam(), ptz("PTZ A"), ptz("PTZ B"), ptz("PTZ C")})
@@ -356,6 +366,8 @@ private slots:
         fake_uvc::camera(1).unplugged = aGone;
         if (bReplugged)
             fake_uvc::camera(2).address = 50;
+        if (dArrived)
+            fake_uvc::add_camera(ptz("PTZ D"));
 
         USBDevice device;
         if (position >= 0)
@@ -368,6 +380,86 @@ private slots:
         }
         device.CloseDevice();
         fake_uvc::camera(1).unplugged = false;
+    }
+
+    // Cameras of one model are told apart by their serial numbers once
+    // their places have changed.
+    void openTellsCamerasApartBySerial()
+    {
+        for (const char *serial : {"S1", "S2"}) {
+            Camera camera = ptz("PTZ");
+            camera.serial = std::string(serial);
+            fake_uvc::add_camera(camera);
+        }
+        std::vector<DeviceInfo> listed;
+        QVERIFY(USBDevice::EnumDevices(listed));
+        // Both plugged in again; the first listed one is now the second present.
+        fake_uvc::camera(0).unplugged = true;
+        fake_uvc::camera(1).address = 20;
+        Camera again = fake_uvc::camera(0);
+        again.unplugged = false;
+        fake_uvc::add_camera(again);
+        fake_uvc::camera(2).address = 21;
+
+        USBDevice device;
+        QVERIFY(open(device, 0));
+        QVERIFY(device.StartMoveUp(1));
+        QCOMPARE(fake_uvc::control_calls().at(0).device, 2);
+        device.CloseDevice();
+        fake_uvc::clear_calls();
+        QVERIFY(open(device, 1));
+        QVERIFY(device.StartMoveUp(1));
+        QCOMPARE(fake_uvc::control_calls().at(0).device, 1);
+    }
+
+    // Which present camera a listed number stands for.
+    void chooseCamera_data()
+    {
+        QTest::addColumn<Identities>("listed");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<Identities>("present");
+        QTest::addColumn<int>("chosen");
+
+        const auto at = [](int address, const char *product, const char *serial = "", uint16_t vendor = 0x2bd9) {
+            return CameraIdentity{1, static_cast<uint8_t>(address), vendor, 0x8888, serial, product};
+        };
+        const CameraIdentity a = at(2, "A"), b = at(3, "B");
+        QTest::newRow("at its place") << Identities{a, b} << 1 << Identities{a, b} << 1;
+        QTest::newRow("present in another order") << Identities{a, b} << 0 << Identities{b, a} << 1;
+        QTest::newRow("unplugged") << Identities{a, b} << 0 << Identities{b} << -1;
+        QTest::newRow("unplugged, another camera plugged in") << Identities{a, b} << 0
+                                                              << Identities{b, at(4, "C")} << -1;
+        QTest::newRow("replugged while another is away") << Identities{a, b} << 0 << Identities{at(5, "A")} << 0;
+        QTest::newRow("replugged beside the others") << Identities{a, b} << 0 << Identities{b, at(5, "A")} << 1;
+        QTest::newRow("its address given to another camera") << Identities{a} << 0 << Identities{at(2, "C")} << -1;
+        QTest::newRow("replugged at another's old address") << Identities{a, b} << 1 << Identities{at(2, "B")} << 0;
+        QTest::newRow("the other's old address is not it") << Identities{a, b} << 0 << Identities{at(2, "B")} << -1;
+        QTest::newRow("another vendor, same product string") << Identities{a} << 0
+                                                             << Identities{at(5, "A", "", 0x0001)} << -1;
+        QTest::newRow("one model, serials tell") << Identities{at(2, "X", "S1"), at(3, "X", "S2")} << 0
+                                                 << Identities{at(7, "X", "S2"), at(6, "X", "S1")} << 1;
+        QTest::newRow("one model, a serial differs") << Identities{at(2, "X", "S1")} << 0
+                                                     << Identities{at(7, "X", "S3")} << -1;
+        const CameraIdentity x2 = at(2, "X"), x3 = at(3, "X");
+        QTest::newRow("one model, the other still in place") << Identities{x2, x3} << 0
+                                                             << Identities{x3, at(9, "X")} << 1;
+        QTest::newRow("one model, both replugged") << Identities{x2, x3} << 0
+                                                   << Identities{at(8, "X"), at(9, "X")} << -1;
+        QTest::newRow("one model, which one came back") << Identities{x2, x3} << 1
+                                                        << Identities{at(9, "X")} << -1;
+        QTest::newRow("nothing listed: counts the present") << Identities{} << 1 << Identities{a, b} << 1;
+        QTest::newRow("nothing listed, past the present") << Identities{} << 2 << Identities{a, b} << -1;
+        QTest::newRow("past the listed") << Identities{a} << 1 << Identities{a, b} << -1;
+        QTest::newRow("negative") << Identities{a} << -1 << Identities{a} << -1;
+        QTest::newRow("nothing present") << Identities{a} << 0 << Identities{} << -1;
+    }
+    void chooseCamera()
+    {
+        QFETCH(Identities, listed);
+        QFETCH(int, index);
+        QFETCH(Identities, present);
+        QFETCH(int, chosen);
+        QCOMPARE(ChooseCamera(listed, index, present), chosen);
     }
 
     // libusb 1.0.26 aborts in uvc_close on a removed device (the fake aborts

@@ -22,6 +22,7 @@ struct Camera {
     uint16_t vendor_id = 0x2bd9;
     uint16_t product_id = 0x8888;
     std::optional<std::string> product = std::string("PTZ Camera"); // nullopt: descriptor has no product string
+    std::optional<std::string> serial;                               // nullopt: no serial number string
     bool has_camera_terminal = true;
     bool has_processing_unit = true;
     int descriptor_status = 0;   // status of uvc_get_device_descriptor for this device
