@@ -296,6 +296,7 @@ bool USBDevice::OpenDevice(int index)
     // context and list are replaced here.
     closeHandle();
     releaseLibrary();
+    forgetProperties();
 
     if (uvc_init(&uvc_ctx, nullptr) != UVC_SUCCESS) {
         uvc_ctx = nullptr;
@@ -392,16 +393,22 @@ bool USBDevice::SetDefaultValues()
     if (!haveProcessingUnit())
         return false;
     // Brightness, saturation and sharpness lead; the others follow so that
-    // the camera ends up with every default the image panel shows.
+    // the camera ends up with every default the image panel shows. Only a
+    // default that this camera answered and that lies within the range it
+    // answered is written: anything else the camera would reject, or it is
+    // another camera's.
     static const std::pair<Control, PropertyInfo USBDevice::*> order[] = {
         {Control::Brightness, &USBDevice::brightness}, {Control::Saturation, &USBDevice::saturation},
         {Control::Sharpness, &USBDevice::sharpness},   {Control::Contrast, &USBDevice::contrast},
         {Control::Hue, &USBDevice::hue},               {Control::Gamma, &USBDevice::gamma},
         {Control::Backlight, &USBDevice::blc},         {Control::WhiteBalance, &USBDevice::wb},
     };
-    for (const auto &[control, record] : order)
-        if (default_read_.test(static_cast<std::size_t>(control)))
-            ops(control).set(devh, static_cast<int>((this->*record).def));
+    for (const auto &[control, field] : order) {
+        const PropertyInfo &record = this->*field;
+        if (default_read_.test(static_cast<std::size_t>(control)) && record.valid == 1
+            && record.min <= record.def && record.def <= record.max)
+            ops(control).set(devh, static_cast<int>(record.def));
+    }
     return true;
 }
 
@@ -453,15 +460,22 @@ bool USBDevice::GetPropertyValues()
     for (const Load &load : loads) {
         PropertyInfo &record = this->*load.record;
         const ControlOps &control = ops(load.control);
-        record.valid = 1;
-        if (load.readCurrent)
-            (this->*load.readCurrent)(&record.cur);
-        else
-            control.get(devh, &record.cur, UVC_GET_CUR);
-        control.get(devh, &record.min, UVC_GET_MIN);
-        control.get(devh, &record.max, UVC_GET_MAX);
+        const bool current = load.readCurrent ? (this->*load.readCurrent)(&record.cur)
+                                              : control.get(devh, &record.cur, UVC_GET_CUR) == UVC_SUCCESS;
+        const bool minimum = control.get(devh, &record.min, UVC_GET_MIN) == UVC_SUCCESS;
+        const bool maximum = control.get(devh, &record.max, UVC_GET_MAX) == UVC_SUCCESS;
         if (control.get(devh, &record.def, UVC_GET_DEF) == UVC_SUCCESS)
             default_read_.set(static_cast<std::size_t>(load.control));
+        record.valid = current && minimum && maximum && record.min <= record.max;
     }
     return true;
+}
+
+// A record must not carry one camera's numbers over to the next.
+void USBDevice::forgetProperties()
+{
+    for (PropertyInfo USBDevice::*record : {&USBDevice::wb, &USBDevice::brightness, &USBDevice::saturation,
+                                             &USBDevice::sharpness, &USBDevice::flicker, &USBDevice::blc,
+                                             &USBDevice::gamma, &USBDevice::hue, &USBDevice::contrast})
+        this->*record = PropertyInfo();
 }

@@ -20,13 +20,17 @@ struct DeviceInfo {
     std::string name;   // USB product string, empty when the camera has none
 };
 
-// The stored state of one image control, as the last load read it.
+// The stored state of one image control, as the last load read it. Every
+// record starts afresh (all 0) when a camera is opened.
 struct PropertyInfo {
     long min = 0;
     long max = 0;
     long def = 0;
     long cur = 0;
-    long valid = 0;     // 1 once GetPropertyValues has filled the record
+    // 1 when the last load of the open camera read the current value, the
+    // minimum and the maximum, and the minimum does not exceed the maximum;
+    // else 0 and the numbers mean nothing.
+    long valid = 0;
 };
 
 // The camera object: one libuvc context, its device list and the handle of
@@ -154,6 +158,7 @@ private:
     void releaseLibrary();
     void abandonLibrary();
 
+    void forgetProperties();
     int findListedCamera(int index) const;
 
     // The cameras of the last enumeration, in its order: OpenDevice finds

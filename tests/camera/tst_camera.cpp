@@ -18,6 +18,7 @@ using Op = std::function<bool(USBDevice &)>;
 using Read = std::function<bool(USBDevice &, long *)>;
 using Record = PropertyInfo USBDevice::*;
 using Statuses = std::map<std::string, int>;
+using ControlStates = std::map<std::string, ControlState>;
 using Cameras = std::vector<Camera>;
 using Identities = std::vector<CameraIdentity>;
 
@@ -26,6 +27,8 @@ Q_DECLARE_METATYPE(Op)
 Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Record)
 Q_DECLARE_METATYPE(Statuses)
+Q_DECLARE_METATYPE(ControlStates)
+Q_DECLARE_METATYPE(ControlState)
 Q_DECLARE_METATYPE(Cameras)
 Q_DECLARE_METATYPE(Identities)
 
@@ -57,7 +60,7 @@ Camera imageCamera()
 {
     Camera camera = ptz("PTZ");
     camera.controls = {
-        {"backlight_compensation", {1, 0, 2, 3}},
+        {"backlight_compensation", {1, 0, 3, 2}},
         {"gamma", {300, 100, 500, 250}},
         {"contrast", {65535, 10, 65534, 40000}},
         {"saturation", {40000, 11, 60000, 128}},
@@ -809,7 +812,8 @@ private slots:
     }
 
     // A rejected or short read during a load keeps that field as it was;
-    // the load goes on and still reports success.
+    // the load goes on and still reports success. The record is valid only
+    // when its current value, minimum and maximum all came.
     void loadRejections_data()
     {
         QTest::addColumn<std::string>("forced");
@@ -844,7 +848,8 @@ private slots:
 
         const PropertyInfo &info = device.*record;
         const ControlState &state = camera.controls.at(forced.substr(8, forced.find(':') - 8));
-        QCOMPARE(info.valid, 1L);
+        const bool answered = !kept.contains("cur") && !kept.contains("min") && !kept.contains("max");
+        QCOMPARE(info.valid, answered ? 1L : 0L);
         QCOMPARE(info.cur, kept.contains("cur") ? kUntouched : state.cur);
         QCOMPARE(info.min, kept.contains("min") ? kUntouched : state.min);
         QCOMPARE(info.max, kept.contains("max") ? kUntouched : state.max);
@@ -876,36 +881,55 @@ private slots:
     }
 
     // Defaults are written back only where this camera's last load read
-    // them, in a fixed order, reduced to the wire type; results are ignored.
+    // them, the control is valid and the default lies within its range, in
+    // a fixed order, reduced to the wire type; results are ignored.
     void defaults_data()
     {
         QTest::addColumn<Statuses>("forced");
+        QTest::addColumn<ControlStates>("ranges"); // overrides of imageCamera()
         QTest::addColumn<QStringList>("written");
 
         const QStringList all{
             "uvc_set_brightness(-5)", "uvc_set_saturation(128)", "uvc_set_sharpness(8)",
             "uvc_set_contrast(40000)", "uvc_set_hue(7)", "uvc_set_gamma(250)",
-            "uvc_set_backlight_compensation(3)", "uvc_set_white_balance_temperature(5000)",
+            "uvc_set_backlight_compensation(2)", "uvc_set_white_balance_temperature(5000)",
         };
-        QTest::newRow("all read") << Statuses{} << all;
+        QTest::newRow("all read") << Statuses{} << ControlStates{} << all;
         QStringList noGamma = all;
         noGamma.removeAt(5);
-        QTest::newRow("gamma def rejected") << Statuses{{"uvc_get_gamma:0x87", kPipeError}} << noGamma;
+        QTest::newRow("gamma def rejected") << Statuses{{"uvc_get_gamma:0x87", kPipeError}} << ControlStates{}
+                                            << noGamma;
         QStringList noHue = all;
         noHue.removeAt(4);
-        QTest::newRow("hue def short") << Statuses{{"uvc_get_hue:0x87", 1}} << noHue;
-        QTest::newRow("only the def request counts")
-            << Statuses{{"uvc_get_gamma:0x81", kPipeError}, {"uvc_get_gamma:0x83", kPipeError}} << all;
+        QTest::newRow("hue def short") << Statuses{{"uvc_get_hue:0x87", 1}} << ControlStates{} << noHue;
+        QTest::newRow("gamma not valid: cur and max rejected")
+            << Statuses{{"uvc_get_gamma:0x81", kPipeError}, {"uvc_get_gamma:0x83", kPipeError}} << ControlStates{}
+            << noGamma;
+        QTest::newRow("gamma not valid: min rejected") << Statuses{{"uvc_get_gamma:0x82", 1}} << ControlStates{}
+                                                       << noGamma;
         QTest::newRow("writes rejected") << Statuses{{"uvc_set_brightness", kPipeError}, {"uvc_set_hue", kPipeError}}
-                                         << all;
+                                         << ControlStates{} << all;
+        QTest::newRow("gamma default above its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 100, 500, 501}}} << noGamma;
+        QTest::newRow("hue default below its minimum")
+            << Statuses{} << ControlStates{{"hue", {-10, -180, 180, -181}}} << noHue;
+        QTest::newRow("gamma minimum above its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 500, 100, 250}}} << noGamma;
+        QStringList gammaAtMaximum = all;
+        gammaAtMaximum[5] = "uvc_set_gamma(500)";
+        QTest::newRow("gamma default at its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 100, 500, 500}}} << gammaAtMaximum;
     }
 
     void defaults()
     {
         QFETCH(Statuses, forced);
+        QFETCH(ControlStates, ranges);
         QFETCH(QStringList, written);
         Camera camera = imageCamera();
         camera.status = forced;
+        for (const auto &[control, state] : ranges)
+            camera.controls[control] = state;
         fake_uvc::add_camera(camera);
         USBDevice device;
         QVERIFY(open(device));
@@ -916,8 +940,71 @@ private slots:
         QCOMPARE(sent(), written);
     }
 
-    // Records outlive a camera and a load, but a default is written back
-    // only when the open camera's last load read it.
+    // A control whose range is upside down is not valid; one whose current
+    // value lies outside its range still is (the panel shows it clamped).
+    void validity_data()
+    {
+        QTest::addColumn<ControlState>("gamma");
+        QTest::addColumn<long>("valid");
+        QTest::newRow("ordinary") << ControlState{300, 100, 500, 250} << 1L;
+        QTest::newRow("one value") << ControlState{100, 100, 100, 100} << 1L;
+        QTest::newRow("minimum above maximum") << ControlState{300, 500, 100, 250} << 0L;
+        QTest::newRow("current above maximum") << ControlState{600, 100, 500, 250} << 1L;
+    }
+    void validity()
+    {
+        QFETCH(ControlState, gamma);
+        QFETCH(long, valid);
+        Camera camera = imageCamera();
+        camera.controls["gamma"] = gamma;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, valid);
+        QCOMPARE(device.hue.valid, 1L);
+    }
+
+    // Every open starts the records afresh, also one that fails: nothing of
+    // the previous camera is left to show or to write back.
+    void recordsStartFreshAtEachOpen()
+    {
+        fake_uvc::add_camera(imageCamera());
+        Camera noGamma = imageCamera();
+        noGamma.status["uvc_get_gamma"] = kPipeError;
+        fake_uvc::add_camera(noGamma);
+        USBDevice device;
+        QVERIFY(open(device, 0));
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, 1L);
+
+        const Record records[] = {&USBDevice::wb,    &USBDevice::brightness, &USBDevice::saturation,
+                                  &USBDevice::sharpness, &USBDevice::flicker, &USBDevice::blc,
+                                  &USBDevice::gamma, &USBDevice::hue,        &USBDevice::contrast};
+        const auto fresh = [&] {
+            for (const Record record : records) {
+                const PropertyInfo &info = device.*record;
+                if (info.min || info.max || info.def || info.cur || info.valid)
+                    return false;
+            }
+            return true;
+        };
+        device.CloseDevice();
+        QVERIFY(open(device, 1));
+        QVERIFY(fresh());
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, 0L);
+        QCOMPARE(device.gamma.cur, 0L);
+        QCOMPARE(device.gamma.max, 0L);
+        QCOMPARE(device.hue.valid, 1L);
+
+        device.CloseDevice();
+        QVERIFY(!device.OpenDevice(5));
+        QVERIFY(fresh());
+    }
+
+    // A default is written back only when the open camera's last load read
+    // it.
     void defaultsComeFromTheLastLoad()
     {
         fake_uvc::add_camera(imageCamera());
@@ -934,7 +1021,7 @@ private slots:
         QCOMPARE(sent(), QStringList{});
 
         QVERIFY(device.GetPropertyValues());
-        QCOMPARE(device.contrast.def, 40000L); // left over from the first camera
+        QCOMPARE(device.contrast.def, 0L); // not the first camera's
         fake_uvc::clear_calls();
         QVERIFY(device.SetDefaultValues());
         const QStringList written = sent();
