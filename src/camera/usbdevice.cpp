@@ -1,6 +1,7 @@
 #include "usbdevice.h"
 
 #include "rollcommand.h"
+#include "statustext.h"
 
 #include <libuvc/libuvc.h>
 
@@ -124,15 +125,20 @@ struct PresentCamera {
 
 // Calls visit(camera) for every camera of a device list, in the list's
 // order, until visit returns false. A device whose descriptor cannot be
-// read is skipped. Each descriptor read opens the device to read its
-// strings, so a caller stops as soon as it knows enough.
+// read is skipped and counted in `unreadable` when that is given. Each
+// descriptor read opens the device to read its strings, so a caller stops
+// as soon as it knows enough.
 template <typename Visit>
-void forEachCamera(uvc_device_t **list, Visit visit)
+void forEachCamera(uvc_device_t **list, UnreadableDevices *unreadable, Visit visit)
 {
     for (int position = 0; list[position]; ++position) {
         uvc_device_descriptor_t *descriptor = nullptr;
-        if (uvc_get_device_descriptor(list[position], &descriptor) != UVC_SUCCESS || !descriptor)
+        const int status = uvc_get_device_descriptor(list[position], &descriptor);
+        if (status != UVC_SUCCESS || !descriptor) {
+            if (unreadable && unreadable->count++ == 0)
+                unreadable->status = status;
             continue;
+        }
         bool more = true;
         if (descriptor->idProduct == kCameraProductId) {
             PresentCamera camera;
@@ -243,10 +249,12 @@ void USBDevice::releaseLibrary()
     uvc_ctx = nullptr;
 }
 
-bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
+bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable)
 {
     devices.clear();
     listed_.clear();
+    if (unreadable)
+        *unreadable = UnreadableDevices();
     uvc_context_t *ctx = nullptr;
     if (uvc_init(&ctx, nullptr) != UVC_SUCCESS)
         return false;
@@ -255,7 +263,7 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
         uvc_exit(ctx);
         return false;
     }
-    forEachCamera(list, [&devices](PresentCamera &&camera) {
+    forEachCamera(list, unreadable, [&devices](PresentCamera &&camera) {
         devices.push_back({static_cast<int>(devices.size()), camera.identity.product});
         listed_.push_back(std::move(camera.identity));
         return true;
@@ -279,7 +287,7 @@ int USBDevice::findListedCamera(int index) const
                                                                        : nullptr;
     std::vector<int> positions;
     std::vector<CameraIdentity> present;
-    forEachCamera(uvc_list, [&](PresentCamera &&camera) {
+    forEachCamera(uvc_list, nullptr, [&](PresentCamera &&camera) {
         positions.push_back(camera.position);
         present.push_back(std::move(camera.identity));
         if (wanted)
@@ -297,6 +305,7 @@ bool USBDevice::OpenDevice(int index)
     closeHandle();
     releaseLibrary();
     forgetProperties();
+    open_refusal.clear();
 
     if (uvc_init(&uvc_ctx, nullptr) != UVC_SUCCESS) {
         uvc_ctx = nullptr;
@@ -312,11 +321,15 @@ bool USBDevice::OpenDevice(int index)
     last_status = 0;
 
     const int position = findListedCamera(index);
-    if (position < 0)
+    if (position < 0) {
+        if (index >= 0 && static_cast<std::size_t>(index) < listed_.size())
+            last_status = UVC_ERROR_NO_DEVICE;
         return false;
+    }
 
     uvc_device_handle_t *handle = nullptr;
-    if (uvc_open(uvc_list[position], &handle) != UVC_SUCCESS) {
+    last_status = uvc_open(uvc_list[position], &handle);
+    if (last_status != UVC_SUCCESS) {
         qDebug("open error");
         return false;
     }
@@ -478,4 +491,11 @@ void USBDevice::forgetProperties()
                                              &USBDevice::sharpness, &USBDevice::flicker, &USBDevice::blc,
                                              &USBDevice::gamma, &USBDevice::hue, &USBDevice::contrast})
         this->*record = PropertyInfo();
+}
+
+std::string USBDevice::OpenFailureText() const
+{
+    if (!open_refusal.empty())
+        return open_refusal;
+    return last_status == 0 ? NoCameraText(UnreadableDevices()) : StatusText(last_status);
 }

@@ -33,6 +33,14 @@ struct PropertyInfo {
     long valid = 0;
 };
 
+// UVC devices that an enumeration saw in libuvc's list but whose device
+// descriptor could not be read, so that it cannot tell whether they are
+// cameras: "no camera found" would then be wrong.
+struct UnreadableDevices {
+    int count = 0;
+    int status = 0;     // libuvc's status for the first of them
+};
+
 // The camera object: one libuvc context, its device list and the handle of
 // the open camera. Every operation returns true exactly when libuvc reported
 // success; while no camera is open nothing is sent and the result is false.
@@ -49,8 +57,14 @@ public:
 
     // Lists every camera with product id 0x8888; false when libuvc cannot
     // start, the list cannot be fetched, or no such camera is present. The
-    // cameras are remembered by what identifies them, for OpenDevice.
-    static bool EnumDevices(std::vector<DeviceInfo> &devices);
+    // cameras are remembered by what identifies them, for OpenDevice. When
+    // `unreadable` is given it receives the devices that could not be read.
+    //
+    // A camera that this user may not open is still listed, by libuvc, with
+    // its product ids but without its strings (libuvc reads them only from a
+    // device it can open): its name is empty, and OpenDevice then fails with
+    // UVC_ERROR_ACCESS.
+    static bool EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable = nullptr);
 
     // The order of these operations is part of the class's interface.
     virtual bool OpenDevice(int index);
@@ -126,7 +140,16 @@ public:
     // or 0, speeds reduced to their low 8 bits.
     virtual bool StartMove(int pan, int pan_speed, int tilt, int tilt_speed);
 
+    // Why the last OpenDevice failed, in the words the status line shows:
+    // open_refusal when it is set, else the text of last_status.
+    std::string OpenFailureText() const;
+
     uvc_device_handle *devh = nullptr;
+    // After a failed OpenDevice: -1 when libuvc could not start or list,
+    // UVC_ERROR_NO_DEVICE when the listed camera is not present, else the
+    // status of uvc_open (UVC_ERROR_ACCESS, UVC_ERROR_BUSY, ...), 0 for a
+    // number that names no camera. The current-value reads of brightness,
+    // gamma, contrast and backlight compensation also leave their status.
     int last_status = 0;
     uvc_device **uvc_list = nullptr;
     uvc_context *uvc_ctx = nullptr;
@@ -140,6 +163,9 @@ public:
     PropertyInfo gamma;
     PropertyInfo hue;
     PropertyInfo contrast;
+    // Set, with last_status UVC_ERROR_INVALID_DEVICE, when OpenDevice
+    // refuses a camera before uvc_open; says why. Empty otherwise.
+    std::string open_refusal;
 
 private:
     // The processing-unit controls; indexes the table of their libuvc getters

@@ -3,6 +3,7 @@
 
 #include "fake_uvc.h"
 #include "camerachoice.h"
+#include "statustext.h"
 #include "usbdevice.h"
 
 #include <libuvc/libuvc.h>
@@ -162,25 +163,35 @@ private slots:
         QTest::addColumn<int>("listStatus");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("unreadable");   // devices whose descriptor could not be read
+        QTest::addColumn<QString>("noCamera"); // the status line's words when none is found
 
+        const QString none = "No PTZ camera found (USB product id 8888)";
         QTest::newRow("camera behind a webcam") << Cameras{webcam(), ptz("PTZ A")} << 0 << 0 << true
-                                                << QStringList{"PTZ A"};
+                                                << QStringList{"PTZ A"} << 0 << none;
         QTest::newRow("two cameras") << Cameras{ptz("PTZ A"), ptz("PTZ B")} << 0 << 0 << true
-                                     << QStringList{"PTZ A", "PTZ B"};
+                                     << QStringList{"PTZ A", "PTZ B"} << 0 << none;
         QTest::newRow("cameras around a webcam") << Cameras{ptz("PTZ A"), webcam(), ptz("PTZ B")} << 0 << 0
-                                                 << true << QStringList{"PTZ A", "PTZ B"};
-        QTest::newRow("any vendor") << Cameras{ptz("Other", 0x0001)} << 0 << 0 << true << QStringList{"Other"};
+                                                 << true << QStringList{"PTZ A", "PTZ B"} << 0 << none;
+        QTest::newRow("any vendor") << Cameras{ptz("Other", 0x0001)} << 0 << 0 << true << QStringList{"Other"}
+                                    << 0 << none;
         Camera nameless = ptz("");
         nameless.product.reset();
-        QTest::newRow("no product string") << Cameras{nameless} << 0 << 0 << true << QStringList{""};
+        QTest::newRow("no product string") << Cameras{nameless} << 0 << 0 << true << QStringList{""} << 0 << none;
         Camera unreadable = ptz("Unreadable");
         unreadable.descriptor_status = kPipeError;
         QTest::newRow("unreadable descriptor skipped") << Cameras{unreadable, ptz("PTZ B")} << 0 << 0 << true
-                                                       << QStringList{"PTZ B"};
-        QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{};
-        QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{};
-        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{};
-        QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{};
+                                                       << QStringList{"PTZ B"} << 1 << "fake uvc_strerror(-9)";
+        // Present but not this user's: the reason, not "none found".
+        Camera forbidden = ptz("Forbidden");
+        forbidden.descriptor_status = UVC_ERROR_ACCESS;
+        QTest::newRow("only unreadable devices")
+            << Cameras{webcam(), forbidden, unreadable} << 0 << 0 << false << QStringList{} << 2
+            << "permission denied: install the udev rule, see README";
+        QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{} << 0 << none;
     }
 
     void enumerate()
@@ -190,13 +201,16 @@ private slots:
         QFETCH(int, listStatus);
         QFETCH(bool, found);
         QFETCH(QStringList, names);
+        QFETCH(int, unreadable);
+        QFETCH(QString, noCamera);
         for (const Camera &camera : devices)
             fake_uvc::add_camera(camera);
         fake_uvc::set_init_status(initStatus);
         fake_uvc::set_list_status(listStatus);
 
         std::vector<DeviceInfo> listed{{7, "stale"}};
-        QCOMPARE(USBDevice::EnumDevices(listed), found);
+        UnreadableDevices seen{5, 5};
+        QCOMPARE(USBDevice::EnumDevices(listed, &seen), found);
 
         QStringList listedNames;
         for (size_t i = 0; i < listed.size(); ++i) {
@@ -204,6 +218,8 @@ private slots:
             listedNames << QString::fromStdString(listed[i].name);
         }
         QCOMPARE(listedNames, names);
+        QCOMPARE(seen.count, unreadable);
+        QCOMPARE(QString::fromStdString(NoCameraText(seen)), noCamera);
         // libuvc is left to make its own USB context.
         QCOMPARE(fake_uvc::calls().front().function, std::string("uvc_init"));
         QCOMPARE(fake_uvc::calls().front().args.at(0), 0L);
@@ -253,16 +269,26 @@ private slots:
             QVERIFY(fake_uvc::calls().empty());
     }
 
+    // A failed open keeps libuvc's reason, and says it in the status line's words.
     void openFailures_data()
     {
         QTest::addColumn<int>("initStatus");
         QTest::addColumn<int>("listStatus");
         QTest::addColumn<int>("openStatus");
         QTest::addColumn<int>("lastStatus");
+        QTest::addColumn<QString>("text");
 
-        QTest::newRow("init fails") << -99 << 0 << 0 << -1;
-        QTest::newRow("list fails") << 0 << -3 << 0 << -1;
-        QTest::newRow("open fails") << 0 << 0 << -3 << 0;
+        QTest::newRow("init fails") << -99 << 0 << 0 << -1 << "fake uvc_strerror(-1)";
+        QTest::newRow("list fails") << 0 << -3 << 0 << -1 << "fake uvc_strerror(-1)";
+        QTest::newRow("open: access denied") << 0 << 0 << int(UVC_ERROR_ACCESS) << int(UVC_ERROR_ACCESS)
+                                             << "permission denied: install the udev rule, see README";
+        QTest::newRow("open: busy") << 0 << 0 << int(UVC_ERROR_BUSY) << int(UVC_ERROR_BUSY)
+                                    << "camera in use by another program";
+        QTest::newRow("open: UVC 1.5") << 0 << 0 << int(UVC_ERROR_NOT_SUPPORTED) << int(UVC_ERROR_NOT_SUPPORTED)
+                                       << "camera not supported: libuvc 0.0.6 cannot open cameras that declare UVC 1.5";
+        QTest::newRow("open: gone") << 0 << 0 << int(UVC_ERROR_NO_DEVICE) << int(UVC_ERROR_NO_DEVICE)
+                                    << "camera disconnected";
+        QTest::newRow("open: other") << 0 << 0 << kPipeError << kPipeError << "fake uvc_strerror(-9)";
     }
 
     void openFailures()
@@ -271,6 +297,7 @@ private slots:
         QFETCH(int, listStatus);
         QFETCH(int, openStatus);
         QFETCH(int, lastStatus);
+        QFETCH(QString, text);
         Camera camera = ptz("PTZ");
         camera.open_status = openStatus;
         fake_uvc::add_camera(camera);
@@ -283,6 +310,7 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, "open error");
         QVERIFY(!device.OpenDevice(0));
         QCOMPARE(device.last_status, lastStatus);
+        QCOMPARE(QString::fromStdString(device.OpenFailureText()), text);
         QCOMPARE(device.open_index, -1);
         QVERIFY(!device.devh);
         // Only a failed uvc_open leaves a context and list behind, for the
@@ -292,6 +320,24 @@ private slots:
         fake_uvc::clear_calls();
         QVERIFY(!device.StartMoveUp(1));
         QVERIFY(fake_uvc::calls().empty());
+    }
+
+    // A camera refused before uvc_open says why in its own words; the next
+    // open starts without them.
+    void openRefusalText()
+    {
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        device.open_refusal = "malformed descriptors";
+        device.last_status = UVC_ERROR_INVALID_DEVICE;
+        QCOMPARE(device.OpenFailureText(), std::string("malformed descriptors"));
+
+        QVERIFY(open(device));
+        QVERIFY(device.open_refusal.empty());
+        device.CloseDevice();
+        // A number naming no camera (no status of libuvc's) reads as none found.
+        QVERIFY(!device.OpenDevice(3));
+        QCOMPARE(device.OpenFailureText(), std::string("No PTZ camera found (USB product id 8888)"));
     }
 
     void closeAndRelease()
@@ -380,6 +426,8 @@ private slots:
             fake_uvc::clear_calls();
             QVERIFY(device.StartMoveUp(1));
             QCOMPARE(fake_uvc::control_calls().at(0).device, position);
+        } else if (index < 3) {
+            QCOMPARE(device.OpenFailureText(), std::string("camera disconnected"));
         }
         device.CloseDevice();
         fake_uvc::camera(1).unplugged = false;

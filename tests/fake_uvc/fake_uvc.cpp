@@ -432,5 +432,10 @@ FAKE_UVC_CONTROL(power_line_frequency, uint8_t)
 
 const char *uvc_strerror(uvc_error_t err)
 {
-    return err == UVC_SUCCESS ? "Success" : "fake libuvc error";
+    // One text per code for the life of the process, as libuvc's are.
+    static std::map<int, std::string> texts;
+    std::string &text = texts[err];
+    if (text.empty())
+        text = "fake uvc_strerror(" + std::to_string(err) + ")";
+    return text.c_str();
 }

@@ -77,7 +77,8 @@ int live_descriptors();                // device descriptors read and not yet fr
 //   with UVC_ERROR_NO_DEVICE, like an unplugged camera;
 // - uvc_get_ctrl (a raw control read) is recorded with the args unit, selector, length and
 //   request code, and answers the length on a present camera;
-// - reset() keeps the counters: objects still alive from before stay counted.
+// - reset() keeps the counters: objects still alive from before stay counted;
+// - uvc_strerror answers "fake uvc_strerror(<code>)", so a test sees which code it got.
 
 }
 
