@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +27,7 @@ enum class CommandResult {
 };
 
 // The image controls with a slider, in the order in which a load reads them.
-enum class ImageControl : int {
+enum class ImageControlId : int {
     Backlight, Gamma, Contrast, Saturation, Brightness, Hue, Sharpness, WhiteBalance,
 };
 constexpr std::size_t kImageControlCount = 8;
@@ -40,7 +41,7 @@ struct ImageValues {
     int def = 0;
     bool valid = false;
 };
-// Indexed by ImageControl.
+// Indexed by ImageControlId.
 using ImageLoad = std::array<ImageValues, kImageControlCount>;
 
 // One pan/tilt command: each direction -1, 0 or 1 (pan -1 left, 1 right;
@@ -176,12 +177,12 @@ public:
     CommandResult whiteBalanceOnePush();     // Unsupported
 
     // ---- image controls ----------------------------------------------------
-    CommandResult setImageControl(ImageControl control, int value);
+    CommandResult setImageControl(ImageControlId control, int value);
     // Writes the defaults the camera answered, within its range; the
     // controls written report their default through imageValueChanged.
     CommandResult resetImage();
     CommandResult setPowerLine(PowerLine frequency);
-    ImageValues imageValues(ImageControl control) const;
+    ImageValues imageValues(ImageControlId control) const;
     const ImageLoad &imageLoad() const;
 
     // ---- the camera thread -------------------------------------------------
@@ -204,7 +205,7 @@ signals:
     void focusModeChanged(FocusMode mode);
     // A command wrote a control's value (a slider of another client, Reset,
     // automatic white balance switched off).
-    void imageValueChanged(ImageControl control, int value);
+    void imageValueChanged(ImageControlId control, int value);
     // A request has not come back within answerDeadline(); every command is
     // refused until it does.
     void notResponding();
@@ -213,12 +214,21 @@ signals:
     void answeringAgain();
 
 private:
+    // Why a command cannot reach the camera now, or nullopt when it can.
+    std::optional<CommandResult> refusal() const;
+    // Runs a job on the camera thread; false (and notResponding) when the
+    // camera did not answer within the deadline.
+    bool onCameraThread(const std::function<void(USBDevice &)> &job);
+    // One command of one or more requests: the gates, then the requests,
+    // true from the request when the camera took them all.
+    CommandResult send(const std::function<bool(USBDevice &)> &request);
+
     struct State;
     std::unique_ptr<State> d;
 };
 
 Q_DECLARE_METATYPE(CommandResult)
-Q_DECLARE_METATYPE(ImageControl)
+Q_DECLARE_METATYPE(ImageControlId)
 Q_DECLARE_METATYPE(CameraFlag)
 Q_DECLARE_METATYPE(FocusMode)
 Q_DECLARE_METATYPE(ImageLoad)
