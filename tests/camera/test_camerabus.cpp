@@ -1,7 +1,8 @@
-// The bus watcher on the emulated bus, through the real libusb: cameras
-// that arrive and leave are told once each with the identity the
-// enumeration records, other devices are not, and the watcher opens nothing
-// for good. Runs under umockdev-wrapper (see CMakeLists.txt).
+// The camera layer on the emulated bus, through the real libusb and libuvc:
+// the watcher tells cameras that arrive and leave once each, with the
+// identity the enumeration records, and opens nothing for good; a listed
+// camera is found again after unplugs and replugs, and no other camera is
+// opened in its place. Runs under umockdev-wrapper (see CMakeLists.txt).
 
 #include "camerawatcher.h"
 #include "emucam.h"
@@ -58,12 +59,20 @@ QStringList told(const QSignalSpy &spy)
 
 } // namespace
 
-class TestCameraWatcher : public QObject {
+class TestCameraBus : public QObject {
     Q_OBJECT
 
 private:
     EmulatedBus *bus = nullptr;   // one per process
-    int webcam = -1, a = -1, b = -1;
+    int webcam = -1, a = -1, b = -1, c = -1;
+
+    // Opens the listed camera `number`; true when it is camera `id` that
+    // got claimed.
+    bool opens(USBDevice &device, int number, int id)
+    {
+        QTest::ignoreMessage(QtDebugMsg, "open success");
+        return device.OpenDevice(number) && bus->state(id).interfaceClaimed;
+    }
 
 private slots:
     void initTestCase()
@@ -72,7 +81,9 @@ private slots:
         webcam = bus->addWebcam();
         a = bus->addCamera(camera('A'));
         b = bus->addCamera(camera('B'));
+        c = bus->addCamera(camera('C'));
         bus->unplug(b);
+        bus->unplug(c);
     }
     void cleanupTestCase() { delete bus; }
 
@@ -143,7 +154,38 @@ private slots:
         watcher.stop();
         QVERIFY(!watcher.isWatching());
     }
+
+    // A and B listed, B open; A unplugged and C plugged in: A's number opens
+    // nothing, not B nor C. Then A comes back at a new address while B is
+    // away: A's number opens A.
+    void listedCameraAfterReplugs()
+    {
+        bus->plug(b);
+        std::vector<DeviceInfo> listed;
+        QVERIFY(USBDevice::EnumDevices(listed));
+        QCOMPARE(listed.size(), std::size_t(2));
+        const int numberOfA = listed[0].name == "PTZ Camera A" ? 0 : 1;
+        const int numberOfB = 1 - numberOfA;
+
+        USBDevice device;
+        QVERIFY(opens(device, numberOfB, b));
+        bus->unplug(a);
+        bus->plug(c);
+        QVERIFY(!device.OpenDevice(numberOfA));
+        QCOMPARE(device.OpenFailureText(), std::string("camera disconnected"));
+        for (int id : {a, b, c})
+            QVERIFY(!bus->state(id).interfaceClaimed);
+
+        bus->unplug(c);
+        QVERIFY(opens(device, numberOfB, b));
+        device.CloseDevice();
+        bus->unplug(b);
+        bus->plug(a);
+        QVERIFY(opens(device, numberOfA, a));
+        device.CloseDevice();
+        QVERIFY(!bus->state(a).interfaceClaimed);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestCameraWatcher)
-#include "test_camerawatcher.moc"
+QTEST_GUILESS_MAIN(TestCameraBus)
+#include "test_camerabus.moc"
