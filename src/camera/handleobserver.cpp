@@ -33,11 +33,13 @@ CameraIdentity identityOf(uvc_device_handle *devh)
     uvc_device_t *device = uvc_get_device(devh);   // one more reference, given back below
     uvc_device_descriptor_t *descriptor = nullptr;
     const bool read = uvc_get_device_descriptor(device, &descriptor) == UVC_SUCCESS && descriptor;
+    identity.bus = uvc_get_bus_number(device);
+    identity.address = uvc_get_device_address(device);
     uvc_unref_device(device);
     if (!read)
         return identity;
-    identity.vendorId = descriptor->idVendor;
-    identity.productId = descriptor->idProduct;
+    identity.vendor_id = descriptor->idVendor;
+    identity.product_id = descriptor->idProduct;
     identity.serial = descriptor->serialNumber ? descriptor->serialNumber : "";
     identity.product = descriptor->product ? descriptor->product : "";
     uvc_free_device_descriptor(descriptor);

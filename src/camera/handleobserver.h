@@ -4,8 +4,7 @@
 // Lets a part of the program that works on the open camera beside USBDevice
 // (the video) know when a camera handle comes and goes, whoever opens it.
 
-#include <cstdint>
-#include <string>
+#include "camerachoice.h"
 
 struct uvc_device_handle;
 
@@ -26,13 +25,8 @@ void setCameraHandleObserver(CameraHandleObserver *observer);
 void notifyHandleOpened(uvc_device_handle *devh);
 void notifyHandleClosing(uvc_device_handle *devh);
 
-// Who a camera is, from its device descriptor.
-struct CameraIdentity {
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-    std::string serial;     // empty when the camera has none
-    std::string product;    // empty when the camera has none
-};
+// Who the camera of an open handle is: its place on the bus and its device
+// descriptor (reading the strings makes six requests to the camera).
 CameraIdentity identityOf(uvc_device_handle *devh);
 
 #endif

@@ -64,7 +64,7 @@ std::size_t offeredFrameBytes(OfferedFormat format, int width, int height)
 std::string nodeNameFor(const CameraIdentity &identity)
 {
     char ids[32];
-    std::snprintf(ids, sizeof ids, "%04x-%04x", identity.vendorId, identity.productId);
+    std::snprintf(ids, sizeof ids, "%04x-%04x", identity.vendor_id, identity.product_id);
     std::string name = std::string("ptz-panel.camera-") + ids;
     if (!identity.serial.empty()) {
         name += '-';

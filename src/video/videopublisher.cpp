@@ -265,8 +265,8 @@ void VideoPublisher::Impl::createNode(const CameraIdentity &identity, const std:
                                              PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_MEDIA_CLASS, "Video/Source",
                                              PW_KEY_NODE_NAME, fresh->name.c_str(), PW_KEY_NODE_DESCRIPTION,
                                              description.c_str(), nullptr);
-    pw_properties_setf(props, "device.vendor.id", "0x%04x", identity.vendorId);
-    pw_properties_setf(props, "device.product.id", "0x%04x", identity.productId);
+    pw_properties_setf(props, "device.vendor.id", "0x%04x", identity.vendor_id);
+    pw_properties_setf(props, "device.product.id", "0x%04x", identity.product_id);
 
     const std::vector<VideoOffer> offers = offersFor(modes);
     std::vector<std::uint8_t> space(1024 + 512 * offers.size());
@@ -519,9 +519,7 @@ void VideoPublisher::handleOpened(uvc_device_handle *devh)
         bool same = false;
         {
             LoopLock loop(d->loop);
-            same = d->node && d->node->identity.vendorId == identity.vendorId
-                   && d->node->identity.productId == identity.productId && d->node->identity.serial == identity.serial
-                   && d->node->modes == modes;
+            same = d->node && d->node->identity.sameCamera(identity) && d->node->modes == modes;
         }
         if (!same) {
             d->destroyNode();

@@ -155,10 +155,10 @@ void TestVideoOffer::nodeName_data()
 {
     QTest::addColumn<CameraIdentity>("identity");
     QTest::addColumn<QString>("name");
-    QTest::newRow("with a serial") << CameraIdentity{0x1209, 0x8888, "EMU0001", "PTZ"} << "ptz-panel.camera-1209-8888-EMU0001";
-    QTest::newRow("serial with spaces and dots") << CameraIdentity{0x2bd9, 0x8888, "A 1.2/3", ""}
+    QTest::newRow("with a serial") << CameraIdentity{1, 2, 0x1209, 0x8888, "EMU0001", "PTZ"} << "ptz-panel.camera-1209-8888-EMU0001";
+    QTest::newRow("serial with spaces and dots") << CameraIdentity{1, 2, 0x2bd9, 0x8888, "A 1.2/3", ""}
                                                  << "ptz-panel.camera-2bd9-8888-A_1_2_3";
-    QTest::newRow("no serial") << CameraIdentity{0x2bd9, 0x8888, "", "PTZ"} << "ptz-panel.camera-2bd9-8888";
+    QTest::newRow("no serial") << CameraIdentity{1, 2, 0x2bd9, 0x8888, "", "PTZ"} << "ptz-panel.camera-2bd9-8888";
 }
 
 void TestVideoOffer::nodeName()
