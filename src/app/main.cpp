@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
 
 #include "mainwindow.h"
 #include "platformchoice.h"
@@ -14,8 +17,14 @@ int main(int argc, char **argv)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
     QuitOnSignal quitOnSignal;
+    QCommandLineParser commandLine;
+    addVideoOptions(commandLine);
+    commandLine.parse(app.arguments());
     // Made before the window, so that it outlives the camera the window holds.
-    const std::unique_ptr<VideoPublisher> video = startVideoSharing(app.arguments(), nullptr);
+    QString videoOff;
+    const std::unique_ptr<VideoPublisher> video = startVideoSharing(commandLine, &videoOff);
+    if (!videoOff.isEmpty())
+        std::fprintf(stderr, "ptz-panel: %s\n", qPrintable(videoOff));
     MainWindow window;
     window.show();
     return app.exec();

@@ -1,18 +1,21 @@
 #include "videosharing.h"
 
-#include <cstdio>
+namespace {
+const QString kNoVideo = QStringLiteral("no-video");
+}
 
-std::unique_ptr<VideoPublisher> startVideoSharing(const QStringList &arguments, QString *offMessage)
+void addVideoOptions(QCommandLineParser &parser)
 {
-    if (arguments.contains(QLatin1String(kNoVideoOption)))
+    parser.addOption(QCommandLineOption(kNoVideo, QStringLiteral("Do not share the camera's video through PipeWire.")));
+}
+
+std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &parser, QString *offMessage)
+{
+    if (parser.isSet(kNoVideo))
         return nullptr;
     std::string whyNot;
     std::unique_ptr<VideoPublisher> publisher = VideoPublisher::connect(&whyNot);
-    if (!publisher) {
-        const QString message = QStringLiteral("Video sharing is off: %1").arg(QString::fromStdString(whyNot));
-        std::fprintf(stderr, "ptz-panel: %s\n", qPrintable(message));
-        if (offMessage)
-            *offMessage = message;
-    }
+    if (!publisher && offMessage)
+        *offMessage = QStringLiteral("Video sharing is off: %1").arg(QString::fromStdString(whyNot));
     return publisher;
 }

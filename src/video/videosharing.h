@@ -3,18 +3,19 @@
 
 #include "videopublisher.h"
 
+#include <QCommandLineParser>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
-// The command-line switch that keeps the video to the panel alone.
-inline const char *const kNoVideoOption = "--no-video";
+// The video's option, --no-video, which keeps the camera's video to the
+// panel alone; added to the program's parser before it parses.
+void addVideoOptions(QCommandLineParser &parser);
 
-// Shares the camera's video as a PipeWire camera unless the arguments hold
-// --no-video. Without PipeWire the panel goes on as before: the result is
-// null and offMessage says so (written to standard error here, once, for
-// the status line to show as well).
-std::unique_ptr<VideoPublisher> startVideoSharing(const QStringList &arguments, QString *offMessage);
+// Shares the camera's video as a PipeWire camera unless the parsed command
+// line says --no-video. Without PipeWire the panel goes on as before: the
+// result is null and offMessage says why ("Video sharing is off: PipeWire
+// is not running"), for the caller to tell once.
+std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &parser, QString *offMessage);
 
 #endif

@@ -155,7 +155,10 @@ private:
 void TestE2EVideo::initTestCase()
 {
     QString off;
-    video = startVideoSharing({}, &off);
+    QCommandLineParser commandLine;
+    addVideoOptions(commandLine);
+    commandLine.parse({"ptz-panel"});
+    video = startVideoSharing(commandLine, &off);
     QVERIFY2(video, qPrintable(off));
 }
 
