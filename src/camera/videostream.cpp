@@ -108,16 +108,26 @@ void VideoStream::stop()
 {
     if (!relay_)
         return;
-    relay_->cutOff();
-    retired_ += relay_->counts();
     if (cameraRemoved(devh_)) {
-        // libuvc's streaming thread still holds the relay and waits for a
-        // frame that will not come; both stay, a few bytes per unplug.
-        relay_ = nullptr;
+        abandon();
         return;
     }
+    relay_->cutOff();
+    retired_ += relay_->counts();
     uvc_stop_streaming(devh_);   // joins libuvc's thread: the relay is free now
     delete relay_;
+    relay_ = nullptr;
+}
+
+void VideoStream::abandon()
+{
+    if (!relay_)
+        return;
+    relay_->cutOff();
+    retired_ += relay_->counts();
+    // libuvc's streaming thread still holds the relay (for an unplugged
+    // camera it waits for a frame that will not come): it stays, a few
+    // bytes.
     relay_ = nullptr;
 }
 

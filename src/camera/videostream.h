@@ -78,6 +78,11 @@ public:
     // as it stands, and the handle with it, as USBDevice does.
     void stop();
 
+    // Lets the stream go without a word to the camera, for a camera that may
+    // not answer any more: no frame reaches the sink once it returns, and
+    // libuvc's stream is left as it stands until the handle is closed.
+    void abandon();
+
     bool isStreaming() const;
     VideoMode mode() const { return mode_; }    // of the last start
     FrameCounts counts() const;

@@ -109,6 +109,9 @@ class VideoPublisher::Impl : public FrameSink {
 public:
     ~Impl() override;
     bool connect(std::string *whyNot);
+    // Ends the worker and the decoder; false when the worker is stuck in a
+    // camera that stopped answering, which is then left as it stands.
+    bool shutDown(std::chrono::milliseconds limit);
 
     // ---- the node (PipeWire's thread, or under the loop lock) ----
     struct Node {
@@ -158,6 +161,7 @@ public:
     std::uint64_t generation = 0;
     std::atomic<bool> quitting{false};
     std::thread worker;
+    std::atomic<bool> workerDone{false};
 
     // MJPEG frames waiting for the decoder: the newest replaces one not yet taken.
     std::mutex decodeMutex;
@@ -214,7 +218,7 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
     return true;
 }
 
-VideoPublisher::Impl::~Impl()
+bool VideoPublisher::Impl::shutDown(std::chrono::milliseconds limit)
 {
     {
         std::lock_guard<std::mutex> want(wantMutex);
@@ -223,14 +227,28 @@ VideoPublisher::Impl::~Impl()
     }
     wantChanged.notify_all();
     decodeReady.notify_all();
-    if (worker.joinable())
-        worker.join();
     if (decoder.joinable())
         decoder.join();
-    {
-        std::lock_guard<std::mutex> lock(cameraMutex);
-        video.reset();   // stops the camera
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (worker.joinable() && !workerDone && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (worker.joinable() && !workerDone) {
+        worker.detach();
+        return false;
     }
+    if (worker.joinable())
+        worker.join();
+    // A camera its owner did not close may be one that stopped answering:
+    // it is not asked anything more.
+    std::lock_guard<std::mutex> lock(cameraMutex);
+    if (video)
+        video->abandon();
+    video.reset();
+    return true;
+}
+
+VideoPublisher::Impl::~Impl()
+{
     if (loop)
         pw_thread_loop_stop(loop);
     if (node && node->stream)
@@ -374,8 +392,10 @@ void VideoPublisher::Impl::workLoop()
         {
             std::unique_lock<std::mutex> lock(wantMutex);
             wantChanged.wait(lock, [&] { return quitting || generation != seen; });
-            if (quitting)
+            if (quitting) {
+                workerDone = true;
                 return;
+            }
             seen = generation;
             want = wanted;
         }
@@ -505,6 +525,10 @@ std::unique_ptr<VideoPublisher> VideoPublisher::connect(std::string *whyNot)
 VideoPublisher::~VideoPublisher()
 {
     setCameraHandleObserver(nullptr);
+    // The program's end must not wait for a camera that stopped answering
+    // in the middle of a start or stop: then everything is left as it stands.
+    if (!d->shutDown(std::chrono::seconds(2)))
+        static_cast<void>(d.release());
 }
 
 void VideoPublisher::handleOpened(uvc_device_handle *devh)
