@@ -1,5 +1,6 @@
 #include "usbdevice.h"
 
+#include "descriptorcheck.h"
 #include "rollcommand.h"
 
 #include <libuvc/libuvc.h>
@@ -258,6 +259,7 @@ bool USBDevice::OpenDevice(int index)
     // context and list are replaced here.
     closeHandle();
     releaseLibrary();
+    open_refusal.clear();
 
     if (uvc_init(&uvc_ctx, nullptr) != UVC_SUCCESS) {
         uvc_ctx = nullptr;
@@ -307,6 +309,14 @@ bool USBDevice::OpenDevice(int index)
     if (position < 0)
         return false;
 
+    // libuvc trusts the descriptors it parses in uvc_open; a malformed
+    // configuration must not reach it.
+    const BusPlace place = busPlaceOf(uvc_list[position]);
+    open_refusal = descriptorcheck::openRefusal(place.bus, place.address);
+    if (!open_refusal.empty()) {
+        last_status = UVC_ERROR_INVALID_DEVICE;
+        return false;
+    }
     uvc_device_handle_t *handle = nullptr;
     if (uvc_open(uvc_list[position], &handle) != UVC_SUCCESS) {
         qDebug("open error");

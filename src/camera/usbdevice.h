@@ -121,6 +121,9 @@ public:
 
     uvc_device_handle *devh = nullptr;
     int last_status = 0;
+    // Why OpenDevice refused the camera it chose (its descriptors would
+    // crash libuvc); empty unless the last open was refused so.
+    std::string open_refusal;
     uvc_device **uvc_list = nullptr;
     uvc_context *uvc_ctx = nullptr;
     int open_index = -1;
