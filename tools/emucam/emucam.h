@@ -210,6 +210,8 @@ public:
     CameraState state(int id) const;
     // Device number on bus 1 while plugged.
     int deviceNumber(int id) const;
+    // The device's sysfs path ("/sys/devices/..."), empty while unplugged.
+    std::string sysfsPath(int id) const;
 
     std::vector<Request> requests(int id = -1) const;   // -1: all devices
     std::vector<Event> events(int id = -1) const;

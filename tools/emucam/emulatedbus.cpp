@@ -792,6 +792,13 @@ int EmulatedBus::deviceNumber(int id) const
     return cam.node ? cam.node->devnum : 0;
 }
 
+std::string EmulatedBus::sysfsPath(int id) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const Impl::Camera &cam = d->camera(id);
+    return cam.node ? cam.node->syspath : std::string();
+}
+
 std::vector<Request> EmulatedBus::requests(int id) const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
