@@ -226,7 +226,7 @@ std::string configurationFault(const ConfigurationView &config)
     return fault;
 }
 
-std::optional<ConfigurationView> readConfiguration(int bus, int address)
+std::optional<ConfigurationView> readConfiguration(int bus, int address, std::uint16_t productId)
 {
     libusb_context *context = nullptr;
     if (libusb_init(&context) != LIBUSB_SUCCESS)
@@ -235,7 +235,9 @@ std::optional<ConfigurationView> readConfiguration(int bus, int address)
     libusb_device **list = nullptr;
     const ssize_t count = libusb_get_device_list(context, &list);
     for (ssize_t i = 0; i < count; ++i) {
-        if (libusb_get_bus_number(list[i]) != bus || libusb_get_device_address(list[i]) != address)
+        libusb_device_descriptor device{};
+        if (libusb_get_bus_number(list[i]) != bus || libusb_get_device_address(list[i]) != address
+            || libusb_get_device_descriptor(list[i], &device) != LIBUSB_SUCCESS || device.idProduct != productId)
             continue;
         // The configuration uvc_open parses: the first, from the
         // descriptors libusb cached at enumeration, without any transfer.
@@ -252,9 +254,9 @@ std::optional<ConfigurationView> readConfiguration(int bus, int address)
     return view;
 }
 
-std::string openRefusal(int bus, int address)
+std::string openRefusal(int bus, int address, std::uint16_t productId)
 {
-    const std::optional<ConfigurationView> config = readConfiguration(bus, address);
+    const std::optional<ConfigurationView> config = readConfiguration(bus, address, productId);
     if (!config)
         return {};
     const std::string fault = configurationFault(*config);

@@ -37,13 +37,15 @@ struct ConfigurationView {
 std::string configurationFault(const ConfigurationView &config);
 
 // Configuration 0 of the USB device at this bus and address, read through
-// libusb without opening the device; nothing when libusb does not find the
-// device or cannot read its configuration.
-std::optional<ConfigurationView> readConfiguration(int bus, int address);
+// libusb without opening the device; nothing when libusb finds no device
+// with this product id there or cannot read its configuration. (The
+// product id keeps a device that merely shares the place, as a real one
+// may with a test's stand-in for libuvc, from being judged.)
+std::optional<ConfigurationView> readConfiguration(int bus, int address, std::uint16_t productId);
 
 // Why the camera at this place must not be handed to uvc_open; empty when
 // its configuration is sound or cannot be read (libuvc then decides).
-std::string openRefusal(int bus, int address);
+std::string openRefusal(int bus, int address, std::uint16_t productId);
 
 } // namespace descriptorcheck
 

@@ -312,7 +312,7 @@ bool USBDevice::OpenDevice(int index)
     // libuvc trusts the descriptors it parses in uvc_open; a malformed
     // configuration must not reach it.
     const BusPlace place = busPlaceOf(uvc_list[position]);
-    open_refusal = descriptorcheck::openRefusal(place.bus, place.address);
+    open_refusal = descriptorcheck::openRefusal(place.bus, place.address, kCameraProductId);
     if (!open_refusal.empty()) {
         last_status = UVC_ERROR_INVALID_DEVICE;
         return false;

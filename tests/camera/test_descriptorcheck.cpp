@@ -235,8 +235,8 @@ void TestDescriptorCheck::configurationFault()
 // leaves the decision to uvc_open.
 void TestDescriptorCheck::unreadableCameraIsNotRefused()
 {
-    QCOMPARE(descriptorcheck::readConfiguration(0, 0).has_value(), false);
-    QCOMPARE(QString::fromStdString(descriptorcheck::openRefusal(0, 0)), QString());
+    QCOMPARE(descriptorcheck::readConfiguration(0, 0, 0x8888).has_value(), false);
+    QCOMPARE(QString::fromStdString(descriptorcheck::openRefusal(0, 0, 0x8888)), QString());
 }
 
 QTEST_GUILESS_MAIN(TestDescriptorCheck)

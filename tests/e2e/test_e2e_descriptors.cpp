@@ -4,6 +4,7 @@
 // camera is left untouched; sound cameras still open. Runs under
 // umockdev-wrapper.
 
+#include "descriptorcheck.h"
 #include "emucam.h"
 #include "usbdevice.h"
 
@@ -154,6 +155,7 @@ private slots:
     void soundCameraOpensAndAnswers();
     void malformedProductStringListsTheCamera_data();
     void malformedProductStringListsTheCamera();
+    void configurationIsReadAtTheCamerasPlaceOnly();
 
 private:
     int add(const CameraConfig &config)
@@ -268,6 +270,25 @@ void TestE2EDescriptors::malformedProductStringListsTheCamera()
     USBDevice device;
     QVERIFY(device.OpenDevice(0));
     device.CloseDevice();
+}
+
+// The check reads what libusb parsed of the device at the camera's place,
+// and only when that device has the camera's product id.
+void TestE2EDescriptors::configurationIsReadAtTheCamerasPlaceOnly()
+{
+    const int cam = add(CameraConfig());
+    const int place = bus.deviceNumber(cam);
+    const auto config = descriptorcheck::readConfiguration(1, place, 0x8888);
+    QVERIFY(config.has_value());
+    QCOMPARE(int(config->interfaces.size()), 2);
+    QCOMPARE(int(config->interfaces[0].interfaceSubClass), 0x01);
+    QCOMPARE(int(config->interfaces[0].numEndpoints), 1);
+    QVERIFY(config->interfaces[0].endpointsPresent);
+    QVERIFY(!config->interfaces[0].extra.empty());
+    QCOMPARE(QString::fromStdString(descriptorcheck::configurationFault(*config)), QString());
+    QVERIFY(!descriptorcheck::readConfiguration(1, place, 0x0102));
+    QVERIFY(!descriptorcheck::readConfiguration(1, place + 1, 0x8888));
+    QVERIFY(!descriptorcheck::readConfiguration(2, place, 0x8888));
 }
 
 int main(int argc, char **argv)
