@@ -73,19 +73,25 @@ std::string walk(const std::vector<std::uint8_t> &block, const char *what, std::
     return {};
 }
 
-// "what" holds fixed bytes (up to and with its count field) and then an
-// array of count entries of `entry` bytes: both must fit its bLength.
-std::string sized(const Descriptor &d, const char *what, std::size_t fixed, std::size_t countAt,
-                  const char *entries, std::size_t entry = 1, std::size_t after = 0)
+// A descriptor must hold its fixed fields...
+std::string shortFault(const Descriptor &d, const char *what, std::size_t fixed)
 {
     if (d.length < fixed)
         return say("%s of %zu bytes is shorter than its %zu fixed bytes", what, d.length, fixed);
-    if (countAt == 0)
-        return {};
-    const std::size_t count = d[countAt];
-    if (fixed + count * entry + after > d.length)
-        return say("%s declares %zu %s, more than its %zu bytes hold", what, count, entries, d.length);
     return {};
+}
+
+// ...and the array its count field declares: after `fixed` bytes (up to
+// and with the count at `countAt`), count entries of `entry` bytes and
+// `after` bytes more.
+std::string arrayFault(const Descriptor &d, const char *what, std::size_t fixed, std::size_t countAt,
+                       const char *entries, std::size_t entry = 1, std::size_t after = 0)
+{
+    std::string fault = shortFault(d, what, fixed);
+    const std::size_t count = fault.empty() ? d[countAt] : 0;
+    if (fault.empty() && fixed + count * entry + after > d.length)
+        fault = say("%s declares %zu %s, more than its %zu bytes hold", what, count, entries, d.length);
+    return fault;
 }
 
 std::string videoControlUnitFault(const Descriptor &d, std::size_t interfaces)
@@ -96,7 +102,7 @@ std::string videoControlUnitFault(const Descriptor &d, std::size_t interfaces)
     case kVcHeader: {
         // libuvc takes every byte after the fixed twelve as an interface
         // index, whatever bInCollection says.
-        std::string fault = sized(d, "the VideoControl header", 12, 0, "");
+        std::string fault = shortFault(d, "the VideoControl header", 12);
         for (std::size_t at = 12; fault.empty() && at < d.length; ++at)
             if (d[at] >= interfaces)
                 fault = say("the VideoControl header names interface %u, but the configuration has %zu",
@@ -104,20 +110,20 @@ std::string videoControlUnitFault(const Descriptor &d, std::size_t interfaces)
         return fault;
     }
     case kVcInputTerminal: {
-        std::string fault = sized(d, "an input terminal", 8, 0, "");
+        std::string fault = shortFault(d, "an input terminal", 8);
         if (fault.empty() && d.word(4) == kCameraTerminalType)
-            fault = sized(d, "the camera terminal", 15, 14, "control bytes");
+            fault = arrayFault(d, "the camera terminal", 15, 14, "control bytes");
         return fault;
     }
     case kVcSelectorUnit:
-        return sized(d, "a selector unit", 5, 4, "inputs");
+        return arrayFault(d, "a selector unit", 5, 4, "inputs");
     case kVcProcessingUnit:
-        return sized(d, "the processing unit", 8, 7, "control bytes");
+        return arrayFault(d, "the processing unit", 8, 7, "control bytes");
     case kVcExtensionUnit: {
         // bNrInPins source ids, then bControlSize and its control bytes.
-        std::string fault = sized(d, "an extension unit", 22, 21, "inputs", 1, 1);
+        std::string fault = arrayFault(d, "an extension unit", 22, 21, "inputs", 1, 1);
         if (fault.empty())
-            fault = sized(d, "an extension unit", 23 + d[21], 22 + d[21], "control bytes");
+            fault = arrayFault(d, "an extension unit", 23 + d[21], 22 + d[21], "control bytes");
         return fault;
     }
     default:
@@ -133,12 +139,12 @@ std::string frameFault(const Descriptor &d, bool formatSeen, std::size_t countAt
 {
     if (!formatSeen)
         return "a VideoStreaming frame descriptor comes before any format";
-    std::string fault = sized(d, "a VideoStreaming frame descriptor", 26, 0, "");
+    std::string fault = shortFault(d, "a VideoStreaming frame descriptor", 26);
     if (!fault.empty())
         return fault;
     if (d[countAt] == 0)
-        return sized(d, "a VideoStreaming frame descriptor with a continuous range", 38, 0, "");
-    return sized(d, "a VideoStreaming frame descriptor", 26, countAt, "frame intervals", 4);
+        return shortFault(d, "a VideoStreaming frame descriptor with a continuous range", 38);
+    return arrayFault(d, "a VideoStreaming frame descriptor", 26, countAt, "frame intervals", 4);
 }
 
 std::string videoStreamingFault(const InterfaceView &interface)
@@ -148,16 +154,16 @@ std::string videoStreamingFault(const InterfaceView &interface)
     return walk(interface.extra, "VideoStreaming", 3, [&](const Descriptor &d) -> std::string {
         switch (d[2]) {
         case kVsInputHeader:
-            return sized(d, "a VideoStreaming input header", 9, 0, "");
+            return shortFault(d, "a VideoStreaming input header", 9);
         case kVsFormatUncompressed:
             formatSeen = true;
-            return sized(d, "an uncompressed format descriptor", 27, 0, "");
+            return shortFault(d, "an uncompressed format descriptor", 27);
         case kVsFormatMjpeg:
             formatSeen = true;
-            return sized(d, "an MJPEG format descriptor", 11, 0, "");
+            return shortFault(d, "an MJPEG format descriptor", 11);
         case kVsFormatFrameBased:
             formatSeen = true;
-            return sized(d, "a frame-based format descriptor", 28, 0, "");
+            return shortFault(d, "a frame-based format descriptor", 28);
         case kVsFrameUncompressed:
         case kVsFrameMjpeg:
             return frameFault(d, formatSeen, 25);
