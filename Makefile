@@ -9,7 +9,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_BUILD_TYPE ?= RelWithDebInfo
 
-.PHONY: all deps configure build test test-asan run run-camera art clean
+.PHONY: all deps configure build test run run-camera art clean
 
 all: build
 
@@ -25,6 +25,21 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
+run: build
+	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
+
+run-camera: build
+	$(BUILD)/src/app/ptz-panel
+
+# Redraws the pictures of resources/image from their generator.
+art: configure
+	cmake --build $(BUILD) --target ptz-drawart -j$(JOBS)
+	$(BUILD)/tools/art/ptz-drawart resources/image
+
+clean:
+	rm -rf $(BUILD)
+
+.PHONY: test-asan
 # Every undefined behaviour ends the test that meets it. The umockdev
 # preload comes before the ASan runtime in the library order, which ASan
 # accepts only with verify_asan_link_order=0. Leaks fail a test too, but
@@ -44,17 +59,3 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j$(JOBS)
-
-run: build
-	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
-
-run-camera: build
-	$(BUILD)/src/app/ptz-panel
-
-# Redraws the pictures of resources/image from their generator.
-art: configure
-	cmake --build $(BUILD) --target ptz-drawart -j$(JOBS)
-	$(BUILD)/tools/art/ptz-drawart resources/image
-
-clean:
-	rm -rf $(BUILD)
