@@ -330,8 +330,8 @@ bool USBDevice::OpenDevice(int index)
 
     // libuvc trusts the descriptors it parses in uvc_open; a malformed
     // configuration must not reach it.
-    const BusPlace place = busPlaceOf(uvc_list[position]);
-    open_refusal = descriptorcheck::openRefusal(place.bus, place.address, kCameraProductId);
+    open_refusal = descriptorcheck::openRefusal(uvc_get_bus_number(uvc_list[position]),
+                                                uvc_get_device_address(uvc_list[position]), kCameraProductId);
     if (!open_refusal.empty()) {
         last_status = UVC_ERROR_INVALID_DEVICE;
         return false;
