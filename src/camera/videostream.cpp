@@ -5,6 +5,7 @@
 #include <libuvc/libuvc.h>
 
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -127,7 +128,11 @@ void VideoStream::abandon()
     retired_ += relay_->counts();
     // libuvc's streaming thread still holds the relay (for an unplugged
     // camera it waits for a frame that will not come): it stays, a few
-    // bytes.
+    // bytes, and is kept where it can be found rather than lost.
+    static std::mutex keptMutex;
+    static std::vector<std::unique_ptr<Relay>> kept;
+    std::lock_guard<std::mutex> lock(keptMutex);
+    kept.emplace_back(relay_);
     relay_ = nullptr;
 }
 

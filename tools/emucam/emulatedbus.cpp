@@ -787,6 +787,10 @@ void EmulatedBus::Impl::startStream(Camera &cam, const StreamSettings &settings)
     video.running = settings;
     video.mode = describe(settings);
     video.nextFrame = 0;
+    // The picture is made now, so that the first frame costs no more than
+    // the others (encoding an HD JPEG takes longer than a frame interval in
+    // a slow build).
+    video.source.frame(settings, FrameTag{});
     // A bulk camera starts on the commit, and its first frame is made once
     // the host reads (see submit): the frames of the time in between would
     // only be lost.
@@ -828,17 +832,20 @@ void EmulatedBus::Impl::pace()
 
 // Each frame that is due goes out as payloads into the host's waiting video
 // transfers, oldest first. A frame that finds too few waiting is not sent,
-// as a camera's buffer overflows; one that is more than a frame late is
-// skipped, so that a stalled host does not get a burst of stale frames.
+// as a camera's buffer overflows. A pacer woken late sends the frames due
+// meanwhile at once, as a camera would have made them in time; only after a
+// stall of the whole process (half a second) are the frames of the stall
+// skipped rather than sent in a burst.
 void EmulatedBus::Impl::sendDueFrames(Camera &cam, std::int64_t now)
 {
     Video &video = cam.video;
     if (!video.running || !video.dueNs || !cam.node)
         return;
+    constexpr std::int64_t kStallNs = 500000000;
     const std::int64_t intervalNs = video.running->interval * 100LL;
     Node &node = *cam.node;
     while (video.running && video.dueNs <= now) {
-        const bool stale = now - video.dueNs > intervalNs;
+        const bool stale = now - video.dueNs > kStallNs;
         const FrameTag tag{video.nextFrame, video.dueNs};
         ++video.nextFrame;
         video.dueNs += intervalNs;
