@@ -11,7 +11,7 @@ PACKAGES=(
   umockdev libumockdev-dev
   libturbojpeg0-dev
   libpipewire-0.3-dev libspa-0.2-dev pipewire pipewire-bin wireplumber dbus
-  gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-tools gstreamer1.0-pipewire
   fonts-liberation2
   libbenchmark-dev
   xvfb x11-xserver-utils xdotool imagemagick
