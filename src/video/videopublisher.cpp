@@ -1,6 +1,5 @@
 #include "videopublisher.h"
 
-#include "camerapresence.h"
 #include "nv12decoder.h"
 #include "videooffer.h"
 #include "videostream.h"
@@ -561,7 +560,6 @@ void VideoPublisher::handleClosing(uvc_device_handle *devh)
     std::lock_guard<std::mutex> lock(d->cameraMutex);
     if (d->devh != devh)
         return;
-    const bool gone = cameraRemoved(devh);
     if (d->video) {
         d->video->stop();
         d->retiredCounts += d->video->counts();
@@ -569,10 +567,10 @@ void VideoPublisher::handleClosing(uvc_device_handle *devh)
     d->video.reset();
     d->devh = nullptr;
     d->applied.reset();
-    // An unplugged camera keeps its node, so that a consumer stays linked
-    // until it comes back; a camera closed on purpose takes its node along.
-    if (!gone)
-        d->destroyNode();
+    // The node stays until another camera is opened: a consumer stays linked
+    // across the close and open of the same camera (the program's start-up
+    // opens it twice, and a camera unplugged is opened again when it is
+    // back), and gets its video again once the camera is open.
 }
 
 std::string VideoPublisher::nodeName() const

@@ -8,9 +8,9 @@
 // in the mode the consumer chose; with no consumer nothing streams.
 //
 // It learns of the camera through the camera layer's handle observer, so it
-// works whoever opens the camera. A camera unplugged while shared keeps its
-// node: when it is opened again, a consumer still linked gets its video
-// again.
+// works whoever opens the camera. A camera closed or unplugged keeps its
+// node until another camera is opened: when it is opened again, a consumer
+// still linked gets its video again.
 
 #include "handleobserver.h"
 
