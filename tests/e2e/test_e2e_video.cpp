@@ -126,7 +126,8 @@ private slots:
     void consumerGetsEveryFrame_data();
     void consumerGetsEveryFrame();
     void controlRequestsReachTheCameraWhileItStreams();
-    void unplugAndReplugWhileStreaming();
+    void cameraOpenedAgainWhileStreaming_data();
+    void cameraOpenedAgainWhileStreaming();
 
 private:
     // A camera of a serial of its own, the window open on it, and its node
@@ -267,33 +268,44 @@ void TestE2EVideo::controlRequestsReachTheCameraWhileItStreams()
     QVERIFY2(gaps(numbers) == 0, qPrintable(listed(numbers)));
 }
 
-// The consumer stays linked to the node while the camera is away; once
-// the camera is opened again it gets video again, numbered afresh.
-void TestE2EVideo::unplugAndReplugWhileStreaming()
+// The consumer stays linked to the node while the camera is closed or
+// away; once the camera is opened again it gets video again, numbered
+// afresh.
+void TestE2EVideo::cameraOpenedAgainWhileStreaming_data()
 {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("unplugged and plugged in again") << true;
+    QTest::newRow("chosen again in the selector") << false;
+}
+
+void TestE2EVideo::cameraOpenedAgainWhileStreaming()
+{
+    QFETCH(bool, unplug);
     const int cam = startWithCamera();
     Consumer consumer(pipewire, node, "video/x-raw,format=YUY2,width=640,height=480", 150, true);
     QVERIFY(PrivatePipeWire::waitFor([&] { return rig.bus.state(cam).framesSent >= 10; }, 10000));
-    const int devnum = rig.bus.deviceNumber(cam);
-    rig.bus.unplug(cam);
-    QVERIFY(rig.libusbSawRemoval(devnum));
-    QTest::qWait(300);
-    QVERIFY(consumer.running());
-
-    rig.bus.plug(cam);
-    QVERIFY(PrivatePipeWire::waitFor([&] {
-        std::vector<DeviceInfo> listed;
-        return USBDevice::EnumDevices(listed);
-    }, 5000));
-    // The selector's choice of the same camera again: closed (it is gone,
-    // so let go) and opened afresh.
+    if (unplug) {
+        const int devnum = rig.bus.deviceNumber(cam);
+        rig.bus.unplug(cam);
+        QVERIFY(rig.libusbSawRemoval(devnum));
+        QTest::qWait(300);
+        QVERIFY(consumer.running());
+        rig.bus.plug(cam);
+        QVERIFY(PrivatePipeWire::waitFor([&] {
+            std::vector<DeviceInfo> listed;
+            return USBDevice::EnumDevices(listed);
+        }, 5000));
+    }
+    const std::size_t from = rig.bus.events(cam).size();
+    // The selector's choice of the same camera: closed (let go when it is
+    // gone) and opened afresh.
     QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "Setting_Press", Q_ARG(int, 0)));
-    QVERIFY(rig.bus.waitForText(cam, "streaming YUYV 640x480 30 fps", 5s, 0));
+    QVERIFY(rig.bus.waitForText(cam, "streaming YUYV 640x480 30 fps", 5s, from));
     QVERIFY2(consumer.finish(20000), consumer.output().constData());
 
     const std::vector<std::int64_t> numbers = consumer.tags();
     QCOMPARE(numbers.size(), std::size_t(150));
-    // One break where the camera was away, the frames on either side whole.
+    // One break where the camera was closed, the frames on either side whole.
     QCOMPARE(gaps(numbers), 1);
     const auto restart = std::find(numbers.begin() + 1, numbers.end(), 0);
     QVERIFY2(restart != numbers.end(), qPrintable(listed(numbers)));
