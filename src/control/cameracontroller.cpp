@@ -112,22 +112,21 @@ std::optional<CommandResult> CameraController::refusal() const
     return std::nullopt;
 }
 
-bool CameraController::onCameraThread(const std::function<void(USBDevice &)> &job)
+void CameraController::missedDeadline()
 {
-    if (d->thread.run(job))
-        return true;
     emit notResponding();
-    return false;
 }
 
-CommandResult CameraController::send(const std::function<bool(USBDevice &)> &request)
+CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
 {
     if (const auto refused = refusal())
         return *refused;
-    bool ok = false;
-    if (!onCameraThread([&](USBDevice &device) { ok = request(device); }))
+    const std::optional<bool> ok = d->thread.call(std::move(request));
+    if (!ok) {
+        missedDeadline();
         return CommandResult::NotResponding;
-    return ok ? CommandResult::Sent : CommandResult::Refused;
+    }
+    return *ok ? CommandResult::Sent : CommandResult::Refused;
 }
 
 // ---- cameras -----------------------------------------------------------------
@@ -136,13 +135,22 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
 {
     if (!d->thread.answering())
         return CommandResult::NotResponding;
-    bool found = false;
-    std::vector<DeviceInfo> list;
-    if (!onCameraThread([&](USBDevice &) { found = USBDevice::EnumDevices(list); }))
+    struct Listed {
+        bool found = false;
+        std::vector<DeviceInfo> cameras;
+    };
+    const std::optional<Listed> listed = d->thread.call(std::function<Listed(USBDevice &)>([](USBDevice &) {
+        Listed result;
+        result.found = USBDevice::EnumDevices(result.cameras);
+        return result;
+    }));
+    if (!listed) {
+        missedDeadline();
         return CommandResult::NotResponding;
-    d->listed = list;
-    cameras = list;
-    return found ? CommandResult::Sent : CommandResult::NoCamera;
+    }
+    d->listed = listed->cameras;
+    cameras = listed->cameras;
+    return listed->found ? CommandResult::Sent : CommandResult::NoCamera;
 }
 
 CommandResult CameraController::close()
@@ -150,8 +158,13 @@ CommandResult CameraController::close()
     if (!d->thread.answering())
         return CommandResult::NotResponding;
     const bool wasOpen = isOpen();
-    const bool done = onCameraThread([](USBDevice &device) { device.CloseDevice(); });
+    const bool done = d->thread.call(std::function<bool(USBDevice &)>([](USBDevice &device) {
+        device.CloseDevice();
+        return true;
+    })).has_value();
     d->openNumber = -1;
+    if (!done)
+        missedDeadline();
     if (wasOpen)
         emit cameraClosed();
     return done ? CommandResult::Sent : CommandResult::NotResponding;
@@ -162,23 +175,35 @@ CommandResult CameraController::chooseCamera(int listedNumber)
     if (const CommandResult closed = close(); closed == CommandResult::NotResponding)
         return closed;
 
-    bool opened = false;
-    int status = -1;
-    if (!onCameraThread([&](USBDevice &device) {
-            opened = device.OpenDevice(listedNumber);
-            if (opened)
-                device.GetPropertyValues();
-            else if (device.last_status < 0)
-                status = device.last_status;
-        }))
-        return CommandResult::NotResponding;
+    struct Opened {
+        bool opened = false;
+        int status = -1;
+        ImageLoad load{};
+    };
+    const std::optional<Opened> opened = d->thread.call(std::function<Opened(USBDevice &)>(
+        [listedNumber](USBDevice &device) {
+            Opened result;
+            result.opened = device.OpenDevice(listedNumber);
+            if (!result.opened) {
+                if (device.last_status < 0)
+                    result.status = device.last_status;
+                return result;
+            }
+            device.GetPropertyValues();
+            for (std::size_t i = 0; i < kImageControlCount; ++i)
+                result.load[i] = valuesOf(device.*kImageControlOps[i].record);
+            return result;
+        }));
     if (!opened) {
-        emit openFailed(listedNumber, status);
+        missedDeadline();
+        return CommandResult::NotResponding;
+    }
+    if (!opened->opened) {
+        emit openFailed(listedNumber, opened->status);
         return CommandResult::NoCamera;
     }
 
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        d->load[i] = valuesOf(d->device->*kImageControlOps[i].record);
+    d->load = opened->load;
     d->openNumber = listedNumber;
     for (std::size_t i = 0; i < kCameraFlagCount; ++i) {
         if (kFlagOps[i].offWhenOpened) {
@@ -223,7 +248,7 @@ CommandResult CameraController::move(const PanTiltMove &m)
     // which takes the four straight directions only.
     if (diagonal && flag(CameraFlag::Menu))
         return CommandResult::Ignored;
-    return send([&](USBDevice &device) {
+    return send([pan, tilt, diagonal, m](USBDevice &device) {
         // Both axes in one request: two one-axis requests would each stop
         // the other axis, and the camera would move along the last one only.
         if (diagonal)
@@ -257,10 +282,16 @@ CommandResult CameraController::steer(std::optional<PanTiltMove> report)
 {
     if (report == d->lastSteer)
         return CommandResult::Ignored;
+    const std::optional<PanTiltMove> previous = d->lastSteer;
     d->lastSteer = report;
     if (!report)
         return CommandResult::Ignored;
-    return move(*report);
+    const CommandResult result = move(*report);
+    // Not taken as the last report while the camera is not answering: the
+    // joystick's next repetition tries again, and acts once it answers.
+    if (result == CommandResult::NotResponding)
+        d->lastSteer = previous;
+    return result;
 }
 
 std::optional<PanTiltMove> CameraController::lastSteer() const { return d->lastSteer; }
@@ -271,7 +302,7 @@ CommandResult CameraController::zoom(int direction, int speed)
 {
     if (direction == 0)
         return stopZoom();
-    return send([&](USBDevice &device) {
+    return send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartZoomTele(speed) : device.StartZoomWide(speed);
     });
 }
@@ -285,7 +316,7 @@ CommandResult CameraController::focus(int direction, int speed)
 {
     if (direction == 0)
         return stopFocus();
-    return send([&](USBDevice &device) {
+    return send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartFocusFar(speed) : device.StartFocusNear(speed);
     });
 }
@@ -319,22 +350,23 @@ CommandResult CameraController::focusOnePush()
 
 FocusMode CameraController::focusMode() const { return d->focusMode; }
 
+CommandResult CameraController::readPosition(bool (USBDevice::*get)(long *), long &value)
+{
+    auto read = std::make_shared<long>(0);
+    const CommandResult result = send([get, read](USBDevice &device) { return (device.*get)(read.get()); });
+    if (result == CommandResult::Sent)
+        value = *read;
+    return result;
+}
+
 CommandResult CameraController::readZoomPosition(long &value)
 {
-    long read = 0;
-    const CommandResult result = send([&](USBDevice &device) { return device.GetZoom(&read); });
-    if (result == CommandResult::Sent)
-        value = read;
-    return result;
+    return readPosition(&USBDevice::GetZoom, value);
 }
 
 CommandResult CameraController::readFocusPosition(long &value)
 {
-    long read = 0;
-    const CommandResult result = send([&](USBDevice &device) { return device.GetFocus(&read); });
-    if (result == CommandResult::Sent)
-        value = read;
-    return result;
+    return readPosition(&USBDevice::GetFocus, value);
 }
 
 // ---- presets and positions -----------------------------------------------------
@@ -372,7 +404,7 @@ CommandResult CameraController::setFlag(CameraFlag which, bool on)
     const std::size_t index = static_cast<std::size_t>(which);
     const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on;
     const int defaultWb = imageValues(ImageControlId::WhiteBalance).def;
-    const CommandResult result = send([&](USBDevice &device) {
+    const CommandResult result = send([index, on, backToDefaultWb, defaultWb](USBDevice &device) {
         const bool ok = kFlagOps[index].send(device, on);
         // Back to the camera's default, not to what the user had set before
         // automatic white balance took over.
@@ -415,7 +447,7 @@ CommandResult CameraController::whiteBalanceOnePush()
 
 CommandResult CameraController::setImageControl(ImageControlId control, int value)
 {
-    const CommandResult result = send([&](USBDevice &device) {
+    const CommandResult result = send([control, value](USBDevice &device) {
         return (device.*opsOf(control).write)(value);
     });
     if (result == CommandResult::Sent || result == CommandResult::Refused)

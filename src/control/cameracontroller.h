@@ -126,7 +126,9 @@ public:
     // for a report that names no direction. A report equal to the last one
     // is Ignored, so a knob held still sends nothing new; a new one sends one
     // command (a centred move stops), under the menu rule. The last report is
-    // kept across cameras.
+    // kept across cameras, and also without a camera; a report refused
+    // because the camera is not answering is not kept, so that its next
+    // repetition is sent once the camera answers.
     CommandResult steer(std::optional<PanTiltMove> report);
     std::optional<PanTiltMove> lastSteer() const;
 
@@ -216,12 +218,14 @@ signals:
 private:
     // Why a command cannot reach the camera now, or nullopt when it can.
     std::optional<CommandResult> refusal() const;
-    // Runs a job on the camera thread; false (and notResponding) when the
-    // camera did not answer within the deadline.
-    bool onCameraThread(const std::function<void(USBDevice &)> &job);
-    // One command of one or more requests: the gates, then the requests,
-    // true from the request when the camera took them all.
-    CommandResult send(const std::function<bool(USBDevice &)> &request);
+    CommandResult readPosition(bool (USBDevice::*get)(long *), long &value);
+    // A job on the camera thread that did not end within the deadline.
+    void missedDeadline();
+    // One command of one or more requests: the gates, then the request on
+    // the camera thread, which answers true when the camera took them all.
+    // The request runs on after a missed deadline, so it owns what it
+    // captures.
+    CommandResult send(std::function<bool(USBDevice &)> request);
 
     struct State;
     std::unique_ptr<State> d;

@@ -795,6 +795,73 @@ private slots:
         QCOMPARE(wb->isEnabled(), wbEnabled);
     }
 
+    // A camera that stops answering holds the window at most once, for the
+    // controller's deadline: the event loop goes on, the gestures after it
+    // send nothing and warn nothing, the close button still ends the
+    // program without touching the camera, and the camera is commanded
+    // again once it answers.
+    void silentCameraKeepsTheWindowResponsive_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("camera answers again") << false;
+        QTest::newRow("closed while stuck") << true;
+    }
+    void silentCameraKeepsTheWindowResponsive()
+    {
+        QFETCH(bool, quit);
+        start(1);
+        expandLeftPanel();
+        auto *controller = m_window->findChild<CameraController *>();
+        QSignalSpy stuck(controller, &CameraController::notResponding);
+        fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+        WarningCatcher catcher;
+
+        // The longest time the event loop went without running a timer.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+
+        auto *brightness = find<QSlider>("Slider_Brightness");
+        QTimer::singleShot(0, [&] { emit brightness->sliderMoved(5); });
+        QTRY_COMPARE_WITH_TIMEOUT(stuck.count(), 1, 3000);
+        QTimer::singleShot(0, [&] {
+            emit find<QSlider>("Slider_Gamma")->sliderMoved(130);
+            click(find<QPushButton>("BT_Flip"));
+            find<QSlider>("Slider_Zoom")->setValue(9);
+            emitJoystick(right(), "t2 k1 k4");
+            click(find<QPushButton>("BT_3"));
+        });
+        QTest::qWait(100);
+        ticker.stop();
+        qDebug("longest pause of the event loop: %lld ms", longestGap);
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(catcher.count(), 0);
+        QCOMPARE(requests(), QStringList{"uvc_set_brightness(5)"});
+        QCOMPARE(find<QLineEdit>("v_gamma")->text(), QStringLiteral("130"));
+
+        if (quit) {
+            QTimer::singleShot(0, this, [this] { click(find<QPushButton>("BT_Close")); });
+            QTimer watchdog;
+            connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+            watchdog.start(5000);
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(callsNamed("uvc_close"), 0);
+            QCOMPARE(fake_uvc::blocked_requests(), 1);
+            m_window.reset();
+            fake_uvc::answer_silent();
+            QTRY_COMPARE(fake_uvc::blocked_requests(), 0);
+            return;
+        }
+        fake_uvc::answer_silent();
+        QTRY_VERIFY(controller->isAnswering());
+        fake_uvc::clear_calls();
+        click(find<QPushButton>("BT_Flip"));
+        QCOMPARE(requests(), QStringList{roll(3)});
+    }
+
     void failedOpenKeepsPanelAndSilencesCamera()
     {
         start(2);

@@ -101,6 +101,8 @@ private slots:
     void choosingCamerasSignalsAndLoads();
     void failedOpenAndClose();
     void positionsAreReadBack();
+    void silentCameraIsNotWaitedFor_data();
+    void silentCameraIsNotWaitedFor();
 };
 
 void TestController::commands_data()
@@ -427,6 +429,64 @@ void TestController::positionsAreReadBack()
     fake_uvc::camera(0).status["uvc_get_zoom_abs"] = kPipeError;
     QCOMPARE(controller.readZoomPosition(zoom), CommandResult::Refused);
     QCOMPARE(zoom, 321L);
+}
+
+void TestController::silentCameraIsNotWaitedFor_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("camera answers again") << false;
+    QTest::newRow("camera unplugged") << true;
+}
+
+// A request the camera does not answer holds the camera thread, not the
+// caller: the command gives up at the deadline, the commands after it are
+// refused without being queued, and when the stuck request comes back
+// (answered, or failed by the unplug) the camera is commanded again.
+void TestController::silentCameraIsNotWaitedFor()
+{
+    QFETCH(bool, unplugged);
+    constexpr std::chrono::milliseconds kDeadline{300};
+    CameraController controller;
+    controller.setAnswerDeadline(kDeadline);
+    openFirst(controller);
+    QSignalSpy stuck(&controller, &CameraController::notResponding);
+    QSignalSpy again(&controller, &CameraController::answeringAgain);
+    fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 5), CommandResult::NotResponding);
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= kDeadline.count() && waited < 4 * kDeadline.count(), qPrintable(QString::number(waited)));
+    QCOMPARE(stuck.count(), 1);
+    QVERIFY(!controller.isAnswering());
+    QCOMPARE(fake_uvc::blocked_requests(), 1);
+
+    clock.restart();
+    QCOMPARE(controller.home(), CommandResult::NotResponding);
+    QCOMPARE(controller.steer(PanTiltMove{1, 3, 0, 0}), CommandResult::NotResponding);
+    QCOMPARE(controller.close(), CommandResult::NotResponding);
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NotResponding);
+    std::vector<DeviceInfo> list;
+    QCOMPARE(controller.listCameras(list), CommandResult::NotResponding);
+    QVERIFY(clock.elapsed() < kDeadline.count());
+    QCOMPARE(stuck.count(), 1);
+    QVERIFY(controller.isOpen());
+    QCOMPARE(requests(), QStringList{"uvc_set_brightness(5)"});
+
+    if (unplugged)
+        fake_uvc::unplug(0);
+    else
+        fake_uvc::answer_silent();
+    QTRY_COMPARE(again.count(), 1);
+    QVERIFY(controller.isAnswering());
+    QCOMPARE(fake_uvc::blocked_requests(), 0);
+    const CommandResult sent = unplugged ? CommandResult::Refused : CommandResult::Sent;
+    QCOMPARE(controller.home(), sent);
+    // The joystick report refused while stuck acts when it comes again.
+    QCOMPARE(controller.steer(PanTiltMove{1, 3, 0, 0}), sent);
+    QCOMPARE(requests(), (QStringList{"uvc_set_brightness(5)", roll(9), pantilt(1, 3, 0, 0)}));
+    QCOMPARE(fake_uvc::camera(0).controls["brightness"].cur, unplugged ? -10L : 5L);
 }
 
 QTEST_GUILESS_MAIN(TestController)

@@ -52,6 +52,7 @@ private slots:
     void unpluggedCameraLeavesAWorkingWindow();
     void unplugThenChooseAnotherCamera();
     void unansweredControlBlocksUntilUnplugged();
+    void unansweredControlHoldsTheWindowOnlyForTheDeadline();
 
 private:
     // The window still commands the camera: a zoom nudge and its stop.
@@ -272,6 +273,41 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
     QCOMPARE(rig.find<QSlider>("Slider_Zoom")->value(), 7);
     QCOMPARE(catcher.boxes(), QStringList{});
     QCOMPARE(int(rig.bus.requests(cam).size()), 1);
+}
+
+// A camera that never answers holds the window for the controller's
+// deadline once; what the user does meanwhile is not sent, the camera is
+// not closed on the way out, and unplugging it lets the window go on.
+void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
+{
+    const int cam = rig.addCamera();
+    rig.start();
+    rig.openImagePanel();
+    rig.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
+    auto *controller = rig.window->findChild<CameraController *>();
+    WarningCatcher catcher;
+
+    auto *slider = rig.find<QSlider>("Slider_Brightness");
+    QElapsedTimer clock;
+    clock.start();
+    emit slider->sliderMoved(slider->value() + 1);
+    const qint64 held = clock.elapsed();
+    qDebug("the unanswered request held the window for %lld ms", held);
+    QVERIFY2(held < 2000, qPrintable(QString("held for %1 ms").arg(held)));
+    QVERIFY(!controller->isAnswering());
+
+    click(rig.find<QPushButton>("BT_Flip"));
+    dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
+    controller->close();
+    QCOMPARE(catcher.boxes(), QStringList{});
+    const std::vector<Request> wire = rig.bus.requests(cam);
+    QCOMPARE(int(wire.size()), 1);
+    QCOMPARE(wire.front().outcome, Outcome::Pending);
+    QVERIFY(rig.bus.state(cam).interfaceClaimed);
+
+    rig.bus.unplug(cam);
+    QTRY_VERIFY(controller->isAnswering());
+    QCOMPARE(rig.bus.requests(cam).front().outcome, Outcome::NoDevice);
 }
 
 int main(int argc, char **argv)
