@@ -66,6 +66,13 @@ bool presetInRange(int n)
     return n >= 0 && n < CameraController::kPresetCount;
 }
 
+// A default the camera can take: one of a control it answered for, within
+// the range it answered.
+bool defaultWritable(const ImageValues &values)
+{
+    return values.valid && values.min <= values.def && values.def <= values.max;
+}
+
 ImageValues valuesOf(const PropertyInfo &record)
 {
     return {static_cast<int>(record.cur), static_cast<int>(record.min),
@@ -402,8 +409,9 @@ CommandResult CameraController::home()
 CommandResult CameraController::setFlag(CameraFlag which, bool on)
 {
     const std::size_t index = static_cast<std::size_t>(which);
-    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on;
-    const int defaultWb = imageValues(ImageControlId::WhiteBalance).def;
+    const ImageValues wb = imageValues(ImageControlId::WhiteBalance);
+    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on && defaultWritable(wb);
+    const int defaultWb = wb.def;
     const CommandResult result = send([index, on, backToDefaultWb, defaultWb](USBDevice &device) {
         const bool ok = kFlagOps[index].send(device, on);
         // Back to the camera's default, not to what the user had set before
@@ -447,6 +455,13 @@ CommandResult CameraController::whiteBalanceOnePush()
 
 CommandResult CameraController::setImageControl(ImageControlId control, int value)
 {
+    // Only values the camera has: a control it did not answer for has none,
+    // and a value outside its range it would reject.
+    const ImageValues known = imageValues(control);
+    if (!refusal() && !known.valid)
+        return CommandResult::Unsupported;
+    if (!refusal() && (value < known.min || value > known.max))
+        return CommandResult::OutOfRange;
     const CommandResult result = send([control, value](USBDevice &device) {
         return (device.*opsOf(control).write)(value);
     });
@@ -461,7 +476,8 @@ CommandResult CameraController::resetImage()
     if (result != CommandResult::Sent && result != CommandResult::Refused)
         return result;
     for (std::size_t i = 0; i < kImageControlCount; ++i)
-        emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
+        if (defaultWritable(d->load[i]))
+            emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
     return result;
 }
 

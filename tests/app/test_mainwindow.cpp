@@ -267,6 +267,55 @@ private slots:
         QVERIFY(find<QSlider>("Slider_Hue")->isEnabled());
     }
 
+    // The image panel shows only values the camera has: no number for a
+    // control before any camera, the slider's own value in the field when
+    // the camera's value lies outside its range, and after Reset the value
+    // the camera kept for a default it could not take.
+    void imageFieldsShowWhatTheSliderHolds_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("slider");   // saturation's slider after the load and Reset
+        QTest::newRow("in range") << "" << 100;
+        QTest::newRow("current above the maximum") << "cur 300" << 100;
+        QTest::newRow("default above the maximum") << "def 400" << 128;
+        QTest::newRow("default below the minimum") << "def -1" << 128;
+    }
+    void imageFieldsShowWhatTheSliderHolds()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, slider);
+        fake_uvc::reset();
+        fake_uvc::Camera camera = makeCamera("PTZ Camera", 0);
+        fake_uvc::ControlState &saturation = camera.controls["saturation"];
+        if (fault.startsWith("cur"))
+            saturation.cur = fault.mid(4).toLong();
+        else if (fault.startsWith("def"))
+            saturation.def = fault.mid(4).toLong();
+        fake_uvc::add_camera(camera);
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        for (const ControlValues &values : kCameraA) {
+            QVERIFY(!find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
+        }
+
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        auto *saturationSlider = find<QSlider>("Slider_Saturation");
+        auto *saturationField = find<QLineEdit>("v_saturation");
+        QVERIFY(saturationSlider->isEnabled());
+        QCOMPARE(saturationField->text(), QString::number(saturationSlider->value()));
+        QCOMPARE(saturationSlider->value(), fault.startsWith("cur") ? 255 : 128);
+
+        expandLeftPanel();
+        click(find<QPushButton>("BT_Reset"));
+        QCOMPARE(saturationSlider->value(), slider);
+        QCOMPARE(saturationField->text(), QString::number(slider));
+        for (const ControlValues &values : kCameraA)
+            QCOMPARE(find<QLineEdit>(values.field)->text(),
+                     QString::number(find<QSlider>(values.slider)->value()));
+    }
+
     void rangeVariablesFollowTheLoad()
     {
         start(1);

@@ -214,14 +214,18 @@ void TestController::everyImageControlWritesItsOwn()
     openFirst(controller);
     QSignalSpy values(&controller, &CameraController::imageValueChanged);
     QStringList expected;
-    int value = 11;
     for (const auto &[control, name] : controls) {
+        // Each control's maximum, a value of its own range only.
+        const int value = controller.imageValues(control).max;
         QCOMPARE(controller.setImageControl(control, value), CommandResult::Sent);
         expected << QStringLiteral("uvc_set_%1(%2)").arg(name).arg(value);
         QCOMPARE(values.takeFirst(), (QList<QVariant>{QVariant::fromValue(control), value}));
-        ++value;
     }
+    // A value outside the camera's range is not the camera's: not sent.
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 65), CommandResult::OutOfRange);
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, -65), CommandResult::OutOfRange);
     QCOMPARE(requests(), expected);
+    QCOMPARE(values.count(), 0);
 }
 
 // A request the camera rejects is still the command the user gave: every
