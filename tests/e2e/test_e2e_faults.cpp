@@ -152,10 +152,11 @@ void TestE2EFaults::rejectedLoadGoesOnAndResetSkipsTheUnreadDefault()
     QCOMPARE(rig.find<QSlider>("Slider_Brightness")->value(), 30);
     QCOMPARE(rig.find<QSlider>("Slider_Contrast")->maximum(),
              defaultFields(Control::Contrast).front().max);
-    // Nothing was read for gamma: the record keeps its start values.
+    // Nothing was read for gamma: no range, no number, and no slider to move.
     auto *gamma = rig.find<QSlider>("Slider_Gamma");
     QCOMPARE(gamma->maximum(), 0);
-    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QStringLiteral("0"));
+    QVERIFY(!gamma->isEnabled());
+    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QString());
 
     click(rig.find<QPushButton>("BT_Reset"));
     // Seven defaults written, none for gamma, whose default was never read.
