@@ -244,12 +244,16 @@ void MainWindow::loadDone(const ImageLoad &load)
     }
     // Range before value, so that the value is not clipped by the range the
     // slider had before (the form's placeholder or the previous camera's).
-    for (const ImageControlWidgets &control : kImageControls) {
+    // A control the camera did not answer has numbers that mean nothing: its
+    // slider rests on an empty range.
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        const ImageControlWidgets &control = kImageControls[i];
         QSlider *slider = this->*control.slider;
-        slider->setMinimum(*control.min);
-        slider->setMaximum(*control.max);
+        const bool valid = load[i].valid;
+        slider->setMinimum(valid ? *control.min : 0);
+        slider->setMaximum(valid ? *control.max : 0);
         slider->setPageStep(*control.step);
-        slider->setValue(*control.cur);
+        slider->setValue(valid ? *control.cur : 0);
     }
     for (std::size_t i = 0; i < kImageControlCount; ++i)
         showImageValue(static_cast<ImageControlId>(i));

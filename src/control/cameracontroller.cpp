@@ -66,17 +66,10 @@ bool presetInRange(int n)
     return n >= 0 && n < CameraController::kPresetCount;
 }
 
-// A default the camera can take: one of a control it answered for, within
-// the range it answered.
-bool defaultWritable(const ImageValues &values)
+ImageValues valuesOf(const USBDevice &device, const PropertyInfo &record)
 {
-    return values.valid && values.min <= values.def && values.def <= values.max;
-}
-
-ImageValues valuesOf(const PropertyInfo &record)
-{
-    return {static_cast<int>(record.cur), static_cast<int>(record.min),
-            static_cast<int>(record.max), static_cast<int>(record.def), record.valid == 1};
+    return {static_cast<int>(record.cur), static_cast<int>(record.min), static_cast<int>(record.max),
+            static_cast<int>(record.def), record.valid == 1, device.WritesDefault(record)};
 }
 
 } // namespace
@@ -103,7 +96,7 @@ CameraController::CameraController(QObject *parent)
     qRegisterMetaType<CameraFlag>();
     qRegisterMetaType<FocusMode>();
     qRegisterMetaType<ImageLoad>();
-    connect(&d->thread, &CameraThread::answeringAgain, this, &CameraController::answeringAgain);
+    connect(&d->thread, &CameraThread::answeringAgain, this, &CameraController::lateRequestEnded);
 }
 
 CameraController::~CameraController() = default;
@@ -122,6 +115,15 @@ std::optional<CommandResult> CameraController::refusal() const
 void CameraController::missedDeadline()
 {
     emit notResponding();
+}
+
+// A request that came back late may have come back because the camera was
+// unplugged: its failure does not tell, the camera's presence does.
+void CameraController::lateRequestEnded()
+{
+    emit answeringAgain();
+    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
+        emit cameraGone();
 }
 
 CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
@@ -198,7 +200,7 @@ CommandResult CameraController::chooseCamera(int listedNumber)
             }
             device.GetPropertyValues();
             for (std::size_t i = 0; i < kImageControlCount; ++i)
-                result.load[i] = valuesOf(device.*kImageControlOps[i].record);
+                result.load[i] = valuesOf(device, device.*kImageControlOps[i].record);
             return result;
         }));
     if (!opened) {
@@ -410,7 +412,7 @@ CommandResult CameraController::setFlag(CameraFlag which, bool on)
 {
     const std::size_t index = static_cast<std::size_t>(which);
     const ImageValues wb = imageValues(ImageControlId::WhiteBalance);
-    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on && defaultWritable(wb);
+    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on && wb.defaultWritable;
     const int defaultWb = wb.def;
     const CommandResult result = send([index, on, backToDefaultWb, defaultWb](USBDevice &device) {
         const bool ok = kFlagOps[index].send(device, on);
@@ -476,7 +478,7 @@ CommandResult CameraController::resetImage()
     if (result != CommandResult::Sent && result != CommandResult::Refused)
         return result;
     for (std::size_t i = 0; i < kImageControlCount; ++i)
-        if (defaultWritable(d->load[i]))
+        if (d->load[i].defaultWritable)
             emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
     return result;
 }

@@ -40,6 +40,7 @@ struct ImageValues {
     int max = 0;
     int def = 0;
     bool valid = false;
+    bool defaultWritable = false;   // Reset writes def: the camera answered it, within the range
 };
 // Indexed by ImageControlId.
 using ImageLoad = std::array<ImageValues, kImageControlCount>;
@@ -211,8 +212,8 @@ signals:
     // A request has not come back within answerDeadline(); every command is
     // refused until it does.
     void notResponding();
-    // The stuck request came back (or the camera was unplugged, which
-    // cameraGone then says).
+    // The stuck request came back; when the camera was unplugged meanwhile,
+    // cameraGone follows.
     void answeringAgain();
 
 private:
@@ -221,6 +222,7 @@ private:
     CommandResult readPosition(bool (USBDevice::*get)(long *), long &value);
     // A job on the camera thread that did not end within the deadline.
     void missedDeadline();
+    void lateRequestEnded();
     // One command of one or more requests: the gates, then the request on
     // the camera thread, which answers true when the camera took them all.
     // The request runs on after a missed deadline, so it owns what it

@@ -268,29 +268,45 @@ private slots:
     }
 
     // The image panel shows only values the camera has: no number for a
-    // control before any camera, the slider's own value in the field when
-    // the camera's value lies outside its range, and after Reset the value
-    // the camera kept for a default it could not take.
+    // control before any camera or when the camera did not answer its
+    // value or range (or answered a range that holds nothing), the slider's
+    // own value in the field when the camera's value lies outside its
+    // range, and after Reset the value the camera kept for a default it did
+    // not answer or could not take.
     void imageFieldsShowWhatTheSliderHolds_data()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<int>("slider");   // saturation's slider after the load and Reset
-        QTest::newRow("in range") << "" << 100;
-        QTest::newRow("current above the maximum") << "cur 300" << 100;
-        QTest::newRow("default above the maximum") << "def 400" << 128;
-        QTest::newRow("default below the minimum") << "def -1" << 128;
+        QTest::addColumn<QString>("fault");   // of saturation, 0..255 at 128, default 100
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("reset");
+        QTest::newRow("in range") << "" << true << 128 << 100;
+        QTest::newRow("current above the maximum") << "cur 300" << true << 255 << 100;
+        QTest::newRow("default above the maximum") << "def 400" << true << 128 << 128;
+        QTest::newRow("default below the minimum") << "def -1" << true << 128 << 128;
+        QTest::newRow("default not answered") << "fail 0x87" << true << 128 << 128;
+        QTest::newRow("minimum not answered") << "fail 0x82" << false << 0 << 0;
+        QTest::newRow("current not answered") << "fail 0x81" << false << 0 << 0;
+        QTest::newRow("minimum above the maximum") << "min 256" << false << 0 << 0;
     }
     void imageFieldsShowWhatTheSliderHolds()
     {
         QFETCH(QString, fault);
-        QFETCH(int, slider);
+        QFETCH(bool, valid);
+        QFETCH(int, loaded);
+        QFETCH(int, reset);
         fake_uvc::reset();
         fake_uvc::Camera camera = makeCamera("PTZ Camera", 0);
         fake_uvc::ControlState &saturation = camera.controls["saturation"];
-        if (fault.startsWith("cur"))
-            saturation.cur = fault.mid(4).toLong();
-        else if (fault.startsWith("def"))
-            saturation.def = fault.mid(4).toLong();
+        const QString what = fault.section(' ', 0, 0);
+        const QString value = fault.section(' ', 1);
+        if (what == "cur")
+            saturation.cur = value.toLong();
+        else if (what == "def")
+            saturation.def = value.toLong();
+        else if (what == "min")
+            saturation.min = value.toLong();
+        else if (what == "fail")
+            camera.status["uvc_get_saturation:" + value.toStdString()] = -9;   // a stall
         fake_uvc::add_camera(camera);
         m_window = std::make_unique<MainWindow>();
         m_window->show();
@@ -303,17 +319,46 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
         auto *saturationSlider = find<QSlider>("Slider_Saturation");
         auto *saturationField = find<QLineEdit>("v_saturation");
-        QVERIFY(saturationSlider->isEnabled());
-        QCOMPARE(saturationField->text(), QString::number(saturationSlider->value()));
-        QCOMPARE(saturationSlider->value(), fault.startsWith("cur") ? 255 : 128);
+        const QString shown = valid ? QString::number(loaded) : QString();
+        QCOMPARE(saturationSlider->isEnabled(), valid);
+        QCOMPARE(saturationSlider->value(), loaded);
+        QCOMPARE(saturationField->text(), shown);
 
         expandLeftPanel();
+        fake_uvc::clear_calls();
         click(find<QPushButton>("BT_Reset"));
-        QCOMPARE(saturationSlider->value(), slider);
-        QCOMPARE(saturationField->text(), QString::number(slider));
-        for (const ControlValues &values : kCameraA)
-            QCOMPARE(find<QLineEdit>(values.field)->text(),
-                     QString::number(find<QSlider>(values.slider)->value()));
+        QCOMPARE(saturationSlider->value(), reset);
+        QCOMPARE(saturationField->text(), valid ? QString::number(reset) : QString());
+        QCOMPARE(requests().filter("saturation").isEmpty(), reset != 100);
+        for (const ControlValues &values : kCameraA) {
+            if (QString(values.control) == "saturation")
+                continue;
+            QVERIFY(find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(values.state.def));
+        }
+    }
+
+    // A camera without image controls after one with them: nothing of the
+    // first camera stays on a slider that could be moved.
+    void switchingToACameraWithoutImageControls()
+    {
+        fake_uvc::reset();
+        fake_uvc::add_camera(makeCamera("PTZ Camera", 0));
+        fake_uvc::Camera bare = makeCamera("Bare Camera", 0);
+        bare.has_processing_unit = false;
+        fake_uvc::add_camera(bare);
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
+
+        find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
+        for (const ControlValues &values : kCameraA) {
+            QVERIFY(!find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
+        }
+        fake_uvc::clear_calls();
+        emit find<QSlider>("Slider_Gamma")->sliderMoved(130);
+        QCOMPARE(requests(), QStringList{});
     }
 
     void rangeVariablesFollowTheLoad()

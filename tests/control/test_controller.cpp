@@ -455,6 +455,7 @@ void TestController::silentCameraIsNotWaitedFor()
     openFirst(controller);
     QSignalSpy stuck(&controller, &CameraController::notResponding);
     QSignalSpy again(&controller, &CameraController::answeringAgain);
+    QSignalSpy gone(&controller, &CameraController::cameraGone);
     fake_uvc::camera(0).silent = {"uvc_set_brightness"};
 
     QElapsedTimer clock;
@@ -484,6 +485,8 @@ void TestController::silentCameraIsNotWaitedFor()
         fake_uvc::answer_silent();
     QTRY_COMPARE(again.count(), 1);
     QVERIFY(controller.isAnswering());
+    // Whether the camera came back or went away, its presence tells.
+    QCOMPARE(gone.count(), unplugged ? 1 : 0);
     QCOMPARE(fake_uvc::blocked_requests(), 0);
     const CommandResult sent = unplugged ? CommandResult::Refused : CommandResult::Sent;
     QCOMPARE(controller.home(), sent);
