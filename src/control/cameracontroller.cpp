@@ -86,6 +86,7 @@ struct CameraController::State {
     FocusMode focusMode = FocusMode::Auto;
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
+    QString openFailure;
 };
 
 CameraController::CameraController(QObject *parent)
@@ -186,7 +187,8 @@ CommandResult CameraController::chooseCamera(int listedNumber)
 
     struct Opened {
         bool opened = false;
-        int status = -1;
+        int status = 0;
+        std::string failure;
         ImageLoad load{};
     };
     const std::optional<Opened> opened = d->thread.call(std::function<Opened(USBDevice &)>(
@@ -194,8 +196,8 @@ CommandResult CameraController::chooseCamera(int listedNumber)
             Opened result;
             result.opened = device.OpenDevice(listedNumber);
             if (!result.opened) {
-                if (device.last_status < 0)
-                    result.status = device.last_status;
+                result.status = device.last_status;
+                result.failure = device.OpenFailureText();
                 return result;
             }
             device.GetPropertyValues();
@@ -207,6 +209,7 @@ CommandResult CameraController::chooseCamera(int listedNumber)
         missedDeadline();
         return CommandResult::NotResponding;
     }
+    d->openFailure = QString::fromStdString(opened->failure);
     if (!opened->opened) {
         emit openFailed(listedNumber, opened->status);
         return CommandResult::NoCamera;
@@ -229,6 +232,8 @@ bool CameraController::isOpen() const { return d->openNumber >= 0; }
 bool CameraController::isAnswering() const { return d->thread.answering(); }
 int CameraController::openNumber() const { return d->openNumber; }
 const std::vector<DeviceInfo> &CameraController::listedCameras() const { return d->listed; }
+
+QString CameraController::openFailureText() const { return d->openFailure; }
 
 QString CameraController::cameraName() const
 {

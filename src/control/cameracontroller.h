@@ -113,6 +113,9 @@ public:
     int openNumber() const;                 // -1 when none is open
     QString cameraName() const;             // the listed product string of the open camera
     const std::vector<DeviceInfo> &listedCameras() const;
+    // Why the last chooseCamera could not open its camera, as the status
+    // line says it; empty after a successful open.
+    QString openFailureText() const;
 
     // ---- pan and tilt ------------------------------------------------------
     // One request for any direction, diagonals included; both directions 0
@@ -200,8 +203,10 @@ signals:
     // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE):
     // it counts as closed from then on.
     void cameraGone();
-    // status: libuvc's status of the failed step (negative), or -1 when the
-    // listed camera was not found.
+    // status: the camera layer's last_status of the failed open (libuvc's
+    // status of the failed step, UVC_ERROR_NO_DEVICE when the listed camera
+    // is not present, 0 for a number that names no camera);
+    // openFailureText() says why in words.
     void openFailed(int listedNumber, int status);
     void loadDone(const ImageLoad &load);
     void flagChanged(CameraFlag flag, bool on);

@@ -407,11 +407,13 @@ void TestController::failedOpenAndClose()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toInt(), 1);
-    QVERIFY(failed.at(0).at(1).toInt() < 0);
+    QCOMPARE(failed.at(0).at(1).toInt(), -1);   // uvc_open's own status
+    QVERIFY(!controller.openFailureText().isEmpty());
     QVERIFY(!controller.isOpen());
     QCOMPARE(controller.home(), CommandResult::NoCamera);
 
     QCOMPARE(controller.chooseCamera(0), CommandResult::Sent);
+    QVERIFY(controller.openFailureText().isEmpty());
     const int handles = fake_uvc::open_handles();
     QCOMPARE(controller.close(), CommandResult::Sent);
     QCOMPARE(fake_uvc::open_handles(), handles - 1);
