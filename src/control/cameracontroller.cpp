@@ -1,6 +1,7 @@
 #include "cameracontroller.h"
 
 #include <iterator>
+#include <utility>
 
 #include "camerathread.h"
 
@@ -87,6 +88,8 @@ struct CameraController::State {
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
     QString openFailure;
+    // The result of an open that missed the deadline, filled when it ends.
+    std::shared_ptr<std::optional<OpenResult>> lateOpen;
 };
 
 CameraController::CameraController(QObject *parent)
@@ -123,6 +126,10 @@ void CameraController::missedDeadline()
 void CameraController::lateRequestEnded()
 {
     emit answeringAgain();
+    if (const auto opened = std::exchange(d->lateOpen, nullptr); opened && *opened) {
+        finishOpen(**opened);
+        return;
+    }
     if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
         emit cameraGone();
 }
@@ -185,15 +192,11 @@ CommandResult CameraController::chooseCamera(int listedNumber)
     if (const CommandResult closed = close(); closed == CommandResult::NotResponding)
         return closed;
 
-    struct Opened {
-        bool opened = false;
-        int status = 0;
-        std::string failure;
-        ImageLoad load{};
-    };
-    const std::optional<Opened> opened = d->thread.call(std::function<Opened(USBDevice &)>(
+    auto opened = std::make_shared<std::optional<OpenResult>>();
+    const bool inTime = d->thread.callInto(opened, std::function<OpenResult(USBDevice &)>(
         [listedNumber](USBDevice &device) {
-            Opened result;
+            OpenResult result;
+            result.listedNumber = listedNumber;
             result.opened = device.OpenDevice(listedNumber);
             if (!result.opened) {
                 result.status = device.last_status;
@@ -205,25 +208,32 @@ CommandResult CameraController::chooseCamera(int listedNumber)
                 result.load[i] = valuesOf(device, device.*kImageControlOps[i].record);
             return result;
         }));
-    if (!opened) {
+    if (!inTime) {
+        // Finished when the camera answers after all: the camera chosen is
+        // then open, and it is the one the controller commands.
+        d->lateOpen = opened;
         missedDeadline();
         return CommandResult::NotResponding;
     }
-    d->openFailure = QString::fromStdString(opened->failure);
-    if (!opened->opened) {
-        emit openFailed(listedNumber, opened->status);
+    return finishOpen(**opened);
+}
+
+CommandResult CameraController::finishOpen(const OpenResult &opened)
+{
+    d->openFailure = QString::fromStdString(opened.failure);
+    if (!opened.opened) {
+        emit openFailed(opened.listedNumber, opened.status);
         return CommandResult::NoCamera;
     }
-
-    d->load = opened->load;
-    d->openNumber = listedNumber;
+    d->load = opened.load;
+    d->openNumber = opened.listedNumber;
     for (std::size_t i = 0; i < kCameraFlagCount; ++i) {
         if (kFlagOps[i].offWhenOpened) {
             d->flags[i] = false;
             emit flagChanged(static_cast<CameraFlag>(i), false);
         }
     }
-    emit cameraOpened(listedNumber, cameraName());
+    emit cameraOpened(opened.listedNumber, cameraName());
     emit loadDone(d->load);
     return CommandResult::Sent;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "usbdevice.h"
@@ -228,6 +229,15 @@ private:
     // A job on the camera thread that did not end within the deadline.
     void missedDeadline();
     void lateRequestEnded();
+    // What an open and its load found, made on the camera thread.
+    struct OpenResult {
+        int listedNumber = -1;
+        bool opened = false;
+        int status = 0;
+        std::string failure;
+        ImageLoad load{};
+    };
+    CommandResult finishOpen(const OpenResult &opened);
     // One command of one or more requests: the gates, then the request on
     // the camera thread, which answers true when the camera took them all.
     // The request runs on after a missed deadline, so it owns what it

@@ -39,9 +39,16 @@ public:
     std::optional<Result> call(std::function<Result(USBDevice &)> job)
     {
         auto result = std::make_shared<std::optional<Result>>();
-        if (!runJob([result, job](USBDevice &device) { *result = job(device); }))
+        if (!callInto(result, std::move(job)))
             return std::nullopt;
         return std::move(*result);
+    }
+    // The same, with the result left in `result` also when it comes late:
+    // it is there once answeringAgain has been emitted.
+    template <typename Result>
+    bool callInto(std::shared_ptr<std::optional<Result>> result, std::function<Result(USBDevice &)> job)
+    {
+        return runJob([result, job](USBDevice &device) { *result = job(device); });
     }
 
     bool answering() const;

@@ -103,6 +103,7 @@ private slots:
     void positionsAreReadBack();
     void silentCameraIsNotWaitedFor_data();
     void silentCameraIsNotWaitedFor();
+    void openThatAnswersLateIsTakenUp();
 };
 
 void TestController::commands_data()
@@ -496,6 +497,31 @@ void TestController::silentCameraIsNotWaitedFor()
     QCOMPARE(controller.steer(PanTiltMove{1, 3, 0, 0}), sent);
     QCOMPARE(requests(), (QStringList{"uvc_set_brightness(5)", roll(9), pantilt(1, 3, 0, 0)}));
     QCOMPARE(fake_uvc::camera(0).controls["brightness"].cur, unplugged ? -10L : 5L);
+}
+
+// A camera that stops answering while it is being loaded: once the load
+// comes back, that camera is the open one, as if it had answered in time.
+void TestController::openThatAnswersLateIsTakenUp()
+{
+    CameraController controller;
+    controller.setAnswerDeadline(std::chrono::milliseconds(200));
+    openFirst(controller);
+    fake_uvc::camera(1).silent = {"uvc_get_gamma"};
+    QSignalSpy opened(&controller, &CameraController::cameraOpened);
+    QSignalSpy loaded(&controller, &CameraController::loadDone);
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NotResponding);
+    QVERIFY(!controller.isOpen());
+    QCOMPARE(opened.count(), 0);
+
+    fake_uvc::answer_silent();
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0), (QList<QVariant>{1, QStringLiteral("Camera B")}));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(controller.imageValues(ImageControlId::Gamma).cur, 1120);
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(requests(), QStringList{roll(9)});
+    QCOMPARE(fake_uvc::control_calls().front().device, 1);
 }
 
 QTEST_GUILESS_MAIN(TestController)
