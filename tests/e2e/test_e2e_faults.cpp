@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -299,7 +300,16 @@ void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
 
     click(rig.find<QPushButton>("BT_Flip"));
     dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
-    controller->close();
+    // The close button ends the event loop as ever; quitting lets the camera
+    // be, instead of waiting to hand it back.
+    QTimer::singleShot(0, [this] { click(rig.find<QPushButton>("BT_Close")); });
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    QElapsedTimer quitting;
+    quitting.start();
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(quitting.elapsed() < 2000);
     QCOMPARE(catcher.boxes(), QStringList{});
     const std::vector<Request> wire = rig.bus.requests(cam);
     QCOMPARE(int(wire.size()), 1);
