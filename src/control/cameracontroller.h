@@ -88,7 +88,6 @@ class CameraController : public QObject
 
 public:
     static constexpr int kPresetCount = 40;          // presets 0..39; the keypad uses 0..8
-    static constexpr int kSpringSpeedMax = 7;        // zoom and focus speeds 1..7
     static constexpr std::chrono::milliseconds kDefaultAnswerDeadline{1000};
 
     explicit CameraController(QObject *parent = nullptr);
@@ -184,6 +183,8 @@ public:
     CommandResult whiteBalanceOnePush();     // Unsupported
 
     // ---- image controls ----------------------------------------------------
+    // Unsupported for a control the last load could not read, OutOfRange
+    // for a value outside the range it read; nothing is sent then.
     CommandResult setImageControl(ImageControlId control, int value);
     // Writes the defaults the camera answered, within its range; the
     // controls written report their default through imageValueChanged.
