@@ -177,7 +177,8 @@ public:
     CommandResult setFreeze(bool on) { return setFlag(CameraFlag::Freeze, on); }
     CommandResult setBacklight(bool on) { return setFlag(CameraFlag::Backlight, on); }
     // Automatic white balance off also puts the white balance back to the
-    // loaded default (imageValueChanged follows).
+    // loaded default, when the camera answered one within its range
+    // (imageValueChanged follows).
     CommandResult setWhiteBalanceAuto(bool on) { return setFlag(CameraFlag::WhiteBalanceAuto, on); }
     CommandResult setPower(bool on);         // Unsupported
     CommandResult whiteBalanceOnePush();     // Unsupported
