@@ -3,6 +3,8 @@
 #include "ui_winright.h"
 
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSlider>
 
 int af_flag = 0;
 
@@ -10,6 +12,24 @@ namespace {
 // The neutral centre of the zoom and focus sliders: the distance from it is
 // the speed, so letting go must bring a slider back here.
 constexpr int kSliderRest = 7;
+
+// The keys on which QAbstractSlider moves its handle.
+bool movesSlider(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
 
 const QString kArrowLeft = QStringLiteral(":/image/icon/arrow_left.png");
 const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
@@ -25,11 +45,60 @@ WinRight::WinRight(QWidget *parent)
     connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
     connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
     connect(ui->widget, &RockerHandle::Speed_Tilt, this, &WinRight::TP_Tilt);
+    ui->Slider_Zoom->installEventFilter(this);
+    ui->Slider_Fucus->installEventFilter(this);
 }
 
 WinRight::~WinRight()
 {
     delete ui;
+}
+
+bool WinRight::isSpringSlider(QObject *object) const
+{
+    return object == ui->Slider_Zoom || object == ui->Slider_Fucus;
+}
+
+// A key may move a spring slider (Home and End jump to either end, starting
+// a move at full speed), but nothing releases the handle after it as the
+// mouse does. So a key that moves a slider holds it like a mouse button:
+// the move lasts while the key is down and ends as a release does when the
+// key comes up or the slider loses the focus with the key still down.
+// Auto-repeat presses put the handle where it already is and send nothing.
+bool WinRight::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isSpringSlider(watched))
+        return QWidget::eventFilter(watched, event);
+    auto *slider = static_cast<QSlider *>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (movesSlider(static_cast<QKeyEvent *>(event)->key()))
+            m_keyHeldOn = slider;
+        break;
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && movesSlider(key->key()) && m_keyHeldOn == slider) {
+            letGo(slider);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        if (m_keyHeldOn == slider)
+            letGo(slider);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The same signal a mouse release gives: the panel's own slot springs the
+// handle back to rest first, then the main window's stop runs.
+void WinRight::letGo(QSlider *slider)
+{
+    m_keyHeldOn = nullptr;
+    emit slider->sliderReleased();
 }
 
 void WinRight::TP_key(int num)

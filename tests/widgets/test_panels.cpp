@@ -202,6 +202,8 @@ private slots:
     void rightSignals();
     void slidersSpringBackBeforeRelease_data();
     void slidersSpringBackBeforeRelease();
+    void sliderKeysEndAsARelease_data();
+    void sliderKeysEndAsARelease();
     void joystickIsForwardedUnchanged();
 };
 
@@ -505,6 +507,86 @@ void TestPanels::slidersSpringBackBeforeRelease()
 
     QCOMPARE(log, events);
     QCOMPARE(bar->value(), 7);
+}
+
+void TestPanels::sliderKeysEndAsARelease_data()
+{
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("heldAt");   // the value while the key is down
+    QTest::addColumn<QString>("ending");
+
+    const struct { const char *name; Qt::Key key; int heldAt; } keys[] = {
+        {"Home", Qt::Key_Home, 0}, {"End", Qt::Key_End, 14},
+        {"Page Up", Qt::Key_PageUp, 7}, {"Page Down", Qt::Key_PageDown, 7},
+        {"Left", Qt::Key_Left, 7}, {"Right", Qt::Key_Right, 7},
+        {"Up", Qt::Key_Up, 7}, {"Down", Qt::Key_Down, 7},
+    };
+    // How the key is let go: released, released after auto-repeat, or the
+    // focus leaves the slider or the window while it is still down.
+    for (const char *slider : {"Slider_Zoom", "Slider_Fucus"})
+        for (const auto &key : keys)
+            for (const char *ending : {"release", "repeat", "focus moves", "window inactive"})
+                QTest::addRow("%s %s %s", slider, key.name, ending)
+                    << slider << int(key.key) << key.heldAt << ending;
+}
+
+void TestPanels::sliderKeysEndAsARelease()
+{
+    QFETCH(QString, slider);
+    QFETCH(int, key);
+    QFETCH(int, heldAt);
+    QFETCH(QString, ending);
+
+    WinRight panel;
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    auto *bar = child<QSlider>(&panel, slider);
+    bar->setFocus();
+    QVERIFY(bar->hasFocus());
+
+    QStringList log;
+    connect(bar, &QSlider::valueChanged, this, [&log](int v) { log << QStringLiteral("value %1").arg(v); });
+    connect(bar, &QSlider::sliderReleased, this,
+            [&log, bar] { log << QStringLiteral("released at %1").arg(bar->value()); });
+
+    const auto code = Qt::Key(key);
+    QTest::keyPress(bar, code);
+    QCOMPARE(bar->value(), heldAt);
+    const QStringList whileHeld = heldAt == 7 ? QStringList{} : QStringList{QStringLiteral("value %1").arg(heldAt)};
+    QCOMPARE(log, whileHeld);
+
+    QWidget other;
+    if (ending == QLatin1String("release")) {
+        QTest::keyRelease(bar, code);
+    } else if (ending == QLatin1String("repeat")) {
+        for (int i = 0; i < 3; ++i) {
+            QTest::simulateEvent(bar, false, key, Qt::NoModifier, QString(), true);
+            QTest::simulateEvent(bar, true, key, Qt::NoModifier, QString(), true);
+        }
+        QCOMPARE(log, whileHeld);   // still held, nothing more
+        QTest::keyRelease(bar, code);
+    } else if (ending == QLatin1String("focus moves")) {
+        child(&panel, QStringLiteral("BT_0"))->setFocus();
+        QVERIFY(!bar->hasFocus());
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+
+    QStringList expected = whileHeld;
+    if (heldAt != 7)
+        expected << QStringLiteral("value 7");
+    expected << QStringLiteral("released at 7");
+    QCOMPARE(log, expected);
+    QCOMPARE(bar->value(), 7);
+    QVERIFY(!bar->isSliderDown());
+
+    // The key coming up afterwards, or another one, lets go only once.
+    QTest::keyRelease(bar, code);
+    QCOMPARE(log, expected);
 }
 
 void TestPanels::joystickIsForwardedUnchanged()
