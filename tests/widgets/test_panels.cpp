@@ -4,6 +4,7 @@
 #include "winleft.h"
 #include "winright.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -205,6 +207,13 @@ private slots:
     void sliderKeysEndAsARelease_data();
     void sliderKeysEndAsARelease();
     void joystickIsForwardedUnchanged();
+
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyControlIsNamed();
+    void togglesShowWhatTheWindowReports_data();
+    void togglesShowWhatTheWindowReports();
+    void joystickTakesNoFocus();
 };
 
 void TestPanels::globalsStartAsSpecified()
@@ -612,6 +621,185 @@ void TestPanels::joystickIsForwardedUnchanged()
     QVERIFY(fromStick.events.contains(QStringLiteral("key 2")));
     QCOMPARE(fromStick.events.last(), QStringLiteral("key 4"));
     QCOMPARE(fromPanel.events, fromStick.events);
+}
+
+namespace {
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+    return iface;
+}
+} // namespace
+
+void TestPanels::accessibleNames_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("describes");   // a phrase its description holds
+
+    const struct { const char *panel, *name, *accessibleName, *describes; } rows[] = {
+        {"right", "BT_Close", "Close", ""},
+        {"right", "BT_Top", "Top", ""},
+        {"right", "Box_Camera_USB", "Camera", ""},
+        {"right", "widget", "Pan and tilt", "the arrow keys"},
+        {"right", "Slider_Zoom", "Zoom", "springs back to the centre"},
+        {"right", "Slider_Fucus", "Focus", "springs back to the centre"},
+        {"right", "toolButton", "Image settings", ""},
+        {"right", "BT_Set", "Store preset", "Ctrl with a digit"},
+        {"right", "BT_Clear", "Clear preset", "Alt with a digit"},
+        {"right", "BT_AF", "Focus mode", "Key: A"},
+        {"right", "BT_0", "Preset 0", "Key: 0"},
+        {"right", "BT_4", "Preset 4", "Key: 4"},
+        {"right", "BT_8", "Preset 8", "Key: 8"},
+        {"left", "Slider_Brightness", "Brightness", ""},
+        {"left", "Slider_Contrast", "Contrast", ""},
+        {"left", "Slider_Hue", "Hue", ""},
+        {"left", "Slider_Saturation", "Saturation", ""},
+        {"left", "Slider_Sharpness", "Sharpness", ""},
+        {"left", "Slider_Gamma", "Gamma", ""},
+        {"left", "Slider_BLC", "Backlight compensation", ""},
+        {"left", "Slider_WB", "White balance", ""},
+        {"left", "v_brightness", "Brightness value", ""},
+        {"left", "v_blc", "Backlight compensation value", ""},
+        {"left", "v_wb", "White balance value", ""},
+        {"left", "Cb_WB", "Automatic white balance", ""},
+        {"left", "ComboBox_Flicker", "Flicker", "power-line frequency"},
+        {"left", "BT_Flip", "Flip", "Key: F"},
+        {"left", "BT_Mirror", "Mirror", "Key: M"},
+        {"left", "BT_Menu", "Camera menu", "on-screen menu"},
+        {"left", "BT_HOME", "Home", "Key: H"},
+        {"left", "BT_AI", "AI tracking", ""},
+        {"left", "BT_PUSH", "AI push", ""},
+        {"left", "BT_Reset", "Reset image", ""},
+    };
+    for (const auto &row : rows)
+        QTest::addRow("%s %s", row.panel, row.name)
+            << row.panel << row.name << row.accessibleName << row.describes;
+}
+
+// What Qt's accessibility reports, which is what a screen reader reads.
+void TestPanels::accessibleNames()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, describes);
+
+    const auto host = makePanel(panel);
+    QWidget *widget = child(host.get(), name);
+    QAccessibleInterface *iface = accessible(widget);
+    if (qobject_cast<QComboBox *>(widget)) {
+        // On Linux Qt reports a combo box's current item as its name and
+        // leaves the name to the caption it is labelled by.
+        QCOMPARE(widget->accessibleName(), accessibleName);
+        const auto labels = iface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(qobject_cast<QLabel *>(labels.first().first->object()));
+    } else {
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    }
+    if (!describes.isEmpty())
+        QVERIFY2(iface->text(QAccessible::Description).contains(describes),
+                 qPrintable(iface->text(QAccessible::Description)));
+}
+
+// Every child but the pictures and rules is something to work, and has a
+// name, whatever its text says at the moment (the AI button's changes).
+void TestPanels::everyControlIsNamed()
+{
+    for (const QString &panel : {QStringLiteral("left"), QStringLiteral("right")}) {
+        const auto host = makePanel(panel);
+        QVERIFY(!accessible(host.get())->text(QAccessible::Name).isEmpty());
+        for (QWidget *widget : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QLabel *>(widget) || QByteArray(widget->metaObject()->className()) == "QFrame")
+                continue;
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(panel + ' ' + widget->objectName()));
+        }
+    }
+}
+
+void TestPanels::togglesShowWhatTheWindowReports_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    for (const auto &[button, code] : {std::pair{"BT_Flip", 3}, {"BT_Mirror", 4}, {"BT_Menu", 5}})
+        QTest::newRow(button) << button << code;
+    QTest::newRow("BT_AI") << "BT_AI" << 7;
+}
+
+// A click asks and leaves the button as it was; the setter shows the
+// answer, and Qt's accessibility reports it.
+void TestPanels::togglesShowWhatTheWindowReports()
+{
+    QFETCH(QString, button);
+    QFETCH(int, code);
+
+    WinLeft panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *toggle = child<QPushButton>(&panel, button);
+    const std::map<QString, void (WinLeft::*)(bool)> setters = {
+        {"BT_Flip", &WinLeft::setFlipOn}, {"BT_Mirror", &WinLeft::setMirrorOn},
+        {"BT_Menu", &WinLeft::setMenuOn}, {"BT_AI", &WinLeft::setAiOn},
+    };
+    const auto report = setters.at(button);
+    // As Qt's accessibility reports it and as the button has it: "on" or
+    // "off" when the two agree.
+    const auto shown = [&] {
+        const bool reported = accessible(toggle)->state().checked;
+        if (reported != toggle->isChecked())
+            return QStringLiteral("accessibility and button disagree");
+        return reported ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    QVERIFY(accessible(toggle)->state().checkable);
+    QCOMPARE(shown(), QStringLiteral("off"));
+
+    EventLog log;
+    log.watch(&panel, &WinLeft::BT_Pressed, QStringLiteral("BT_Pressed"));
+    // The window answers the click while it is being reported.
+    bool answer = true;
+    connect(&panel, &WinLeft::BT_Pressed, this, [&] { (panel.*report)(answer); });
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("on"));
+    answer = false;
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("off"));
+    // No answer, as without a camera: the button stays as it was.
+    QObject::disconnect(&panel, &WinLeft::BT_Pressed, this, nullptr);
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("off"));
+    (panel.*report)(true);
+    QCOMPARE(shown(), QStringLiteral("on"));
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("on"));
+
+    const int off = button == QLatin1String("BT_AI") ? 10 : code;
+    QCOMPARE(log.events, (QStringList{QStringLiteral("BT_Pressed %1").arg(code),
+                                      QStringLiteral("BT_Pressed %1").arg(off),
+                                      QStringLiteral("BT_Pressed %1").arg(code),
+                                      QStringLiteral("BT_Pressed %1").arg(off)}));
+}
+
+void TestPanels::joystickTakesNoFocus()
+{
+    WinRight panel;
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    auto *stick = child(&panel, QStringLiteral("widget"));
+    QCOMPARE(stick->focusPolicy(), Qt::NoFocus);
+    Mouse::press(stick, QPoint(50, 50));
+    Mouse::release(stick, QPoint(50, 50));
+    QVERIFY(!stick->hasFocus());
+    // Tab goes round every focusable control without stopping on it.
+    child(&panel, QStringLiteral("BT_Close"))->setFocus();
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!stick->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestPanels)
