@@ -2,6 +2,8 @@
 
 #include "ui_winright.h"
 
+#include "navigationkeys.h"
+
 #include <QIcon>
 #include <QKeyEvent>
 #include <QSlider>
@@ -12,24 +14,6 @@ namespace {
 // The neutral centre of the zoom and focus sliders: the distance from it is
 // the speed, so letting go must bring a slider back here.
 constexpr int kSliderRest = 7;
-
-// The keys on which QAbstractSlider moves its handle.
-bool movesSlider(int key)
-{
-    switch (key) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-        return true;
-    default:
-        return false;
-    }
-}
 
 const QString kArrowLeft = QStringLiteral(":/image/icon/arrow_left.png");
 const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
@@ -72,12 +56,12 @@ bool WinRight::eventFilter(QObject *watched, QEvent *event)
     auto *slider = static_cast<QSlider *>(watched);
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (movesSlider(static_cast<QKeyEvent *>(event)->key()))
+        if (isNavigationKey(static_cast<QKeyEvent *>(event)->key()))
             m_keyHeldOn = slider;
         break;
     case QEvent::KeyRelease: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && movesSlider(key->key()) && m_keyHeldOn == slider) {
+        if (!key->isAutoRepeat() && isNavigationKey(key->key()) && m_keyHeldOn == slider) {
             letGo(slider);
             return true;
         }
