@@ -255,27 +255,22 @@ void MainWindow::loadDone(const ImageLoad &load)
 
 void MainWindow::flagChanged(CameraFlag flag, bool on)
 {
-    const auto showToggle = [this, on](qint64 &member, const char *button) {
-        member = on ? 1 : 0;
-        if (auto *widget = ui->Win_Left->findChild<QAbstractButton *>(QString::fromLatin1(button)))
-            widget->setChecked(on);
-    };
+    WinLeft *left = ui->Win_Left;
     switch (flag) {
     case CameraFlag::Flip:
-        showToggle(flip_flag, "BT_Flip");
+        flip_flag = on ? 1 : 0;
+        left->setFlipOn(on);
         break;
     case CameraFlag::Mirror:
-        showToggle(mirror_flag, "BT_Mirror");
+        mirror_flag = on ? 1 : 0;
+        left->setMirrorOn(on);
         break;
     case CameraFlag::Menu:
-        showToggle(menu_flag, "BT_Menu");
+        menu_flag = on ? 1 : 0;
+        left->setMenuOn(on);
         break;
     case CameraFlag::Ai:
-        // The AI button names the mode last switched to, and its next click
-        // asks for the other one.
-        ai_flag = on ? 0 : 1;
-        if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
-            button->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+        left->setAiOn(on);
         break;
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
