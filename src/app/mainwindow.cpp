@@ -23,6 +23,7 @@
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
+#include "panelkeys.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    new PanelKeys(this, controller);
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
