@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,20 +330,27 @@ void PanelKeys::showHelp()
         help->setObjectName(QStringLiteral("KeyHelp"));
         help->setWindowTitle(tr("PTZ Panel keys"));
         QString table = QStringLiteral("<table cellspacing='0' cellpadding='3'>"
-                                       "<tr><th align='left'>%1</th><th align='left'>%2</th>"
+                                       "<tr><th align='left' style='padding-right:16px'>%1</th>"
+                                       "<th align='left' style='padding-right:16px'>%2</th>"
                                        "<th align='left'>%3</th></tr>")
                             .arg(tr("Keys"), tr("While held"), tr("On release"));
         const auto cell = [](const char *text) {
             return QCoreApplication::translate("PanelKeys", text).toHtmlEscaped();
         };
         for (const auto &row : kHelpRows) {
-            table += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+            table += QStringLiteral("<tr><td style='padding-right:16px'>%1</td>"
+                                    "<td style='padding-right:16px'>%2</td><td>%3</td></tr>")
                          .arg(cell(row[0]), cell(row[1]), cell(row[2]));
         }
         table += QStringLiteral("</table>");
         auto *text = new QLabel(table, help);
         text->setObjectName(QStringLiteral("KeyHelpTable"));
         text->setTextFormat(Qt::RichText);
+        // The panel's own size of text, rather than the desktop's smaller
+        // default.
+        QFont font = text->font();
+        font.setPointSize(11);
+        text->setFont(font);
         auto *layout = new QVBoxLayout(help);
         layout->addWidget(text);
         m_help = help;
