@@ -288,10 +288,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
 
 void MainWindow::focusModeChanged(FocusMode mode)
 {
-    const bool manual = mode == FocusMode::Manual;
-    af_flag = manual ? 1 : 0;
-    if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
-        button->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->Win_Right->showFocusMode(mode == FocusMode::Manual);
 }
 
 // Setting a slider from code emits no sliderMoved, so nothing goes back to

@@ -144,15 +144,18 @@ void WinRight::on_Slider_Fucus_sliderReleased()
 
 void WinRight::on_BT_AF_clicked()
 {
-    if (af_flag == 1) {
-        ui->BT_AF->setText(QStringLiteral("AF"));
-        af_flag = 0;
-        emit AF_MF_Push(FocusAutoRequest);
-    } else {
-        ui->BT_AF->setText(QStringLiteral("MF"));
-        af_flag = 1;
-        emit AF_MF_Push(FocusManualRequest);
-    }
+    const bool manual = af_flag != 1;
+    showFocusMode(manual);
+    emit AF_MF_Push(manual ? FocusManualRequest : FocusAutoRequest);
+}
+
+// The text alone ("AF", "MF") would be hidden from a screen reader behind
+// the button's name, so the name carries the mode too.
+void WinRight::showFocusMode(bool manual)
+{
+    af_flag = manual ? 1 : 0;
+    ui->BT_AF->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->BT_AF->setAccessibleName(manual ? tr("Focus mode: manual") : tr("Focus mode: auto"));
 }
 
 void WinRight::on_BT_1_clicked() { presetClicked(1); }

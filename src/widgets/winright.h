@@ -41,6 +41,10 @@ public:
     explicit WinRight(QWidget *parent = nullptr);
     ~WinRight() override;
 
+    // Shows the focus mode last requested on BT_AF (its text and the name
+    // a screen reader reads) and makes its next click ask for the other.
+    void showFocusMode(bool manual);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

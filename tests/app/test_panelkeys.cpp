@@ -631,6 +631,23 @@ private slots:
         }
     }
 
+    // The mode the controller reports is what a screen reader hears.
+    void focusModeIsNamed()
+    {
+        start(1);
+        const auto name = [this] {
+            return QAccessible::queryAccessibleInterface(button("BT_AF"))->text(QAccessible::Name);
+        };
+        QCOMPARE(name(), QStringLiteral("Focus mode: auto"));
+        QTest::keyClick(keyTarget(), Qt::Key_A);
+        QCOMPARE(take(), QStringList{roll(8)});
+        QCOMPARE(name(), QStringLiteral("Focus mode: manual"));
+        QCOMPARE(button("BT_AF")->text(), QStringLiteral("MF"));
+        click(button("BT_AF"));
+        QCOMPARE(take(), QStringList{roll(7)});
+        QCOMPARE(name(), QStringLiteral("Focus mode: auto"));
+    }
+
     void togglesStayOffWithoutCamera()
     {
         start(0);

@@ -116,6 +116,7 @@ QImage resourceImage(const QString &path)
 //   "add NAME TEXT" / "clear NAME"  combo box items from code
 //   "select NAME INDEX"     combo box current index from code
 //   "expect NAME text=T" / "expect NAME checked=0|1" / "expect NAME icon=PATH"
+//   "expect NAME name=T"    the accessible name
 void runStep(QWidget *panel, const QString &step)
 {
     const QStringList words = step.split(QLatin1Char(' '));
@@ -141,6 +142,8 @@ void runStep(QWidget *panel, const QString &step)
             QCOMPARE(button->text(), value);
         else if (key == QLatin1String("checked"))
             QCOMPARE(button->isChecked(), value == QLatin1String("1"));
+        else if (key == QLatin1String("name"))
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), value);
         else if (key == QLatin1String("icon"))
             QVERIFY2(iconImage(button->icon()) == resourceImage(value), qPrintable(step));
         else
@@ -434,8 +437,9 @@ void TestPanels::rightSignals_data()
         << QStringList{"ChangePresetno 0", "ChangePresetno 8", "ChangePresetno 5", "BT_Pressed 7"}
                + plainPresetEvents({6});
     QTest::newRow("focus mode button")
-        << QStringList{"click BT_AF", "expect BT_AF text=MF", "click BT_AF",
-                       "expect BT_AF text=AF", "click BT_AF", "expect BT_AF text=MF"}
+        << QStringList{"click BT_AF", "expect BT_AF text=MF", "expect BT_AF name=Focus mode: manual",
+                       "click BT_AF", "expect BT_AF text=AF", "expect BT_AF name=Focus mode: auto",
+                       "click BT_AF", "expect BT_AF text=MF"}
         << QStringList{"AF_MF_Push 2", "AF_MF_Push 1", "AF_MF_Push 2"};
     QTest::newRow("side tab")
         << QStringList{"click toolButton", "expect toolButton icon=" + kArrowRight,
@@ -650,7 +654,7 @@ void TestPanels::accessibleNames_data()
         {"right", "toolButton", "Image settings", ""},
         {"right", "BT_Set", "Store preset", "Ctrl with a digit"},
         {"right", "BT_Clear", "Clear preset", "Alt with a digit"},
-        {"right", "BT_AF", "Focus mode", "Key: A"},
+        {"right", "BT_AF", "Focus mode: auto", "Key: A"},
         {"right", "BT_0", "Preset 0", "Key: 0"},
         {"right", "BT_4", "Preset 4", "Key: 4"},
         {"right", "BT_8", "Preset 8", "Key: 8"},
