@@ -108,17 +108,21 @@ PanelKeys::PanelKeys(QWidget *window, CameraController *controller)
 bool PanelKeys::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
+    case QEvent::KeyPress: {
         // A key goes to the focus widget, or to the window when none has
         // the focus; other windows (a modal box, a selector's list) keep
         // their keys.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->window() != m_window)
-            break;
-        const auto &key = *static_cast<QKeyEvent *>(event);
-        return event->type() == QEvent::KeyPress ? keyPressed(*widget, key) : keyReleased(key);
+        if (widget && widget->window() == m_window)
+            return keyPressed(*widget, *static_cast<QKeyEvent *>(event));
+        break;
     }
+    case QEvent::KeyRelease:
+        // Wherever a held key comes up: a selector's list that opened
+        // meanwhile takes the keys without taking the activation.
+        if (watched->isWidgetType())
+            return keyReleased(*static_cast<QKeyEvent *>(event));
+        break;
     case QEvent::WindowDeactivate:
         // The key releases go elsewhere from now on.
         if (watched == m_window)

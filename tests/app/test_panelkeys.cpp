@@ -60,6 +60,8 @@ const QStringList kStops = {kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltSt
 // the active window when nothing has the focus.
 QWidget *keyTarget()
 {
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
     if (QWidget *focus = QApplication::focusWidget())
         return focus;
     return QApplication::activeWindow();
@@ -444,6 +446,22 @@ private slots:
         press(Qt::Key_Right);   // moves again
         release(Qt::Key_Right);
         QCOMPARE(take(), (QStringList{pantilt(1, 12, 0, 0)} + kStops));
+    }
+
+    // A list that opens over the window takes the keys but not the
+    // activation: a key let go there still stops.
+    void keyLetGoInAnOpenListStops()
+    {
+        start(2);
+        press(Qt::Key_Up);
+        QCOMPARE(take(), QStringList{pantilt(0, 0, 1, 8)});
+        find<QComboBox>("Box_Camera_USB")->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QVERIFY(m_window->isActiveWindow());
+        QVERIFY(keyTarget()->window() != m_window.get());
+        release(Qt::Key_Up);
+        QCOMPARE(take(), kStops);
+        find<QComboBox>("Box_Camera_USB")->hidePopup();
     }
 
     void keysStopWhatTheJoystickStarted()
