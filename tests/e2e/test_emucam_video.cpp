@@ -102,6 +102,7 @@ private slots:
     void modesAsLibuvcReadsThem();
     void everyFrameArrivesWholeAndInOrder_data();
     void everyFrameArrivesWholeAndInOrder();
+    void framesHitByTheErrorBitAreDropped();
     void controlRequestsGoOnWhileStreaming();
     void unplugWhileStreamingThenPlugBackIn();
 
@@ -182,6 +183,31 @@ void TestEmucamVideo::everyFrameArrivesWholeAndInOrder()
     const std::size_t after = sink.count();
     std::this_thread::sleep_for(100ms);
     QCOMPARE(sink.count(), after);
+}
+
+// libuvc drops the payload with the error bit and still delivers its frame,
+// short: the stream counts it and passes on only the whole ones.
+void TestEmucamVideo::framesHitByTheErrorBitAreDropped()
+{
+    USBDevice device;
+    QVERIFY(openFresh(device));
+    bus_.setVideoFault(camera_, emucam::EmulatedBus::VideoFault::ErrorBit);
+    TagSink sink;
+    VideoStream stream(device.devh);
+    QCOMPARE(stream.start({PixelFormat::Yuyv, 640, 480, 30}, &sink), 0);
+    QVERIFY(waitUntil([&] { return sink.count() >= 15; }));
+    stream.stop();
+
+    QVERIFY(sink.allWhole());
+    const std::vector<std::int64_t> numbers = sink.numbers();
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+        const std::int64_t expected = numbers[i - 1] + (numbers[i - 1] % 4 == 2 ? 2 : 1);
+        QCOMPARE(numbers[i], expected);
+    }
+    const FrameCounts counts = stream.counts();
+    QVERIFY(counts.shortFrames >= numbers.size() / 4);
+    QCOMPARE(counts.longFrames + counts.badJpeg, 0u);
+    QCOMPARE(counts.passed, numbers.size());
 }
 
 // Roll commands, the joystick and the sliders are sent while HD MJPEG

@@ -217,6 +217,11 @@ public:
     void plug(int id);
 
     void setFault(int id, Control control, Fault fault);
+    // A fault of the video: with ErrorBit, every fourth frame (numbers 3, 7,
+    // 11, ...) carries the error bit on its second payload, whose data the
+    // host then drops (a frame of a single payload is sent whole).
+    enum class VideoFault { None, ErrorBit };
+    void setVideoFault(int id, VideoFault fault);
     // Sets a control's current value (one entry per field).
     void setCurrent(int id, Control control, const std::vector<std::int32_t> &cur);
     std::vector<std::int32_t> current(int id, Control control) const;

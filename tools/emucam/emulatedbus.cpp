@@ -166,6 +166,7 @@ public:
         std::int64_t dueNs = 0;
         std::uint64_t sent = 0;
         std::uint64_t missed = 0;
+        EmulatedBus::VideoFault fault = EmulatedBus::VideoFault::None;
     };
 
     struct Camera {
@@ -853,8 +854,11 @@ void EmulatedBus::Impl::sendDueFrames(Camera &cam, std::int64_t now)
             ++video.missed;
             continue;
         }
-        const std::vector<Bytes> payloads = bulkPayloads(video.source.frame(*video.running, tag),
-                                                         tag.number & 1, static_cast<std::uint32_t>(tag.captureNs / 1000));
+        std::vector<Bytes> payloads = bulkPayloads(video.source.frame(*video.running, tag), tag.number & 1,
+                                                   static_cast<std::uint32_t>(tag.captureNs / 1000));
+        constexpr std::uint8_t kErrorBit = 0x40;
+        if (video.fault == EmulatedBus::VideoFault::ErrorBit && tag.number % 4 == 3 && payloads.size() > 1)
+            payloads[1][1] |= kErrorBit;
         std::vector<Urb *> waiting;
         for (Urb &urb : node.urbs)
             if (urb.video && !urb.reapable && waiting.size() < payloads.size())
@@ -931,6 +935,12 @@ void EmulatedBus::setFault(int id, Control control, Fault fault)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->camera(id).model->setFault(control, fault);
+}
+
+void EmulatedBus::setVideoFault(int id, VideoFault fault)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->camera(id).video.fault = fault;
 }
 
 void EmulatedBus::setCurrent(int id, Control control, const std::vector<std::int32_t> &cur)
