@@ -7,9 +7,11 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QEvent>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -107,11 +109,23 @@ void MainWindow::InitWindows()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setCameraTitle(QString());
+    QIcon icon;
+    for (int size : {32, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/ptz-panel-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
+    updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+void MainWindow::setCameraTitle(const QString &cameraName)
+{
+    const QString program = QStringLiteral("PTZ Panel");
+    setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
 void MainWindow::InitFindChild()
@@ -211,6 +225,7 @@ void MainWindow::Setting_Press(int)
 {
     device->CloseDevice();
     dev_flag = false;
+    setCameraTitle(QString());
     if (!device->OpenDevice(Box_Camera_USB->currentIndex()))
         return;
     // Nothing can be read back of what the last camera's flip, mirror and
@@ -222,6 +237,7 @@ void MainWindow::Setting_Press(int)
     menu_flag = 0;
     device->GetPropertyValues();
     dev_flag = true;
+    setCameraTitle(Box_Camera_USB->currentText());
 
     for (const ImageControl &control : kImageControls) {
         const PropertyInfo &record = device->*control.record;
@@ -576,6 +592,21 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    updateInputShape();
+}
+
+// The window is as wide as both panels, but with the left one collapsed its
+// left part shows nothing: without a compositor it would be painted black,
+// and it would take clicks meant for what lies behind it. The shape keeps
+// the window to what the panels and their frames cover; its geometry, and
+// so docking and sliding, stay as they are.
+void MainWindow::updateInputShape()
+{
+    QRegion shown;
+    const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
+    for (const QWidget *part : parts)
+        shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    setMask(shown & rect());
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -622,6 +653,7 @@ void MainWindow::applyScale(double scale)
     layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
+    updateInputShape();
 }
 
 void MainWindow::refreshDPI()

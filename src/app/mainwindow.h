@@ -31,6 +31,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The window title names the open camera: "PTZ Panel - <name>", or
+    // "PTZ Panel" alone for an empty name (no camera open).
+    void setCameraTitle(const QString &cameraName);
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -105,6 +109,7 @@ private:
     void toggleCameraFunction(qint64 &flag, bool (USBDevice::*open)(), bool (USBDevice::*close)());
     void applyScale(double scale);
     void setLeftPanel(int x, int width);
+    void updateInputShape();
 
     MainWindowForm *ui;
     QPoint press_pos;
