@@ -2,11 +2,15 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <vector>
+
+#include <unistd.h>
 
 #include "commandline.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
 #include "quitonsignal.h"
+#include "scalepolicy.h"
 
 namespace {
 
@@ -54,11 +58,21 @@ int main(int argc, char **argv)
     }
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    // Fractional screen scales as they are: 1.5 at 144 DPI rather than 2,
-    // which made the window larger than a 1080p laptop's screen.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    const bool exactScale =
+        wantExactScaleFactors(qgetenv(kScaleRoundingVariable), qgetenv("QT_FONT_DPI"));
+    if (exactScale)
+        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // QApplication takes its own options out of argv; a second start needs
+    // them all.
+    const std::vector<char *> originalArgv(argv, argv + argc + 1);
     QApplication app(argc, argv);
+    if (exactScale && anyScreenBelowFactorOne()) {
+        // Qt reads the rounding policy once per process.
+        qputenv(kScaleRoundingVariable, "Round");
+        execv("/proc/self/exe", originalArgv.data());
+        // Not replaced: go on as it is rather than not at all.
+    }
     QuitOnSignal quitOnSignal;
     MainWindow window;
     window.show();

@@ -9,6 +9,7 @@
 #include <QDesktopWidget>
 #include <QEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -91,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    followStatus();
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
@@ -186,6 +188,26 @@ void MainWindow::followController()
     connect(controller, &CameraController::flagChanged, this, &MainWindow::flagChanged);
     connect(controller, &CameraController::focusModeChanged, this, &MainWindow::focusModeChanged);
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    status_line->show(text);
+}
+
+void MainWindow::followStatus()
+{
+    status_line = std::make_unique<StatusLine>(
+        ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
+    connect(controller, &CameraController::cameraOpened, this,
+            [this] { setStatusText(QString()); });
+    const QString stuck = QStringLiteral("camera not responding");
+    connect(controller, &CameraController::notResponding, this,
+            [this, stuck] { setStatusText(stuck); });
+    connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
+        if (status_line->text() == stuck)
+            setStatusText(QString());
+    });
 }
 
 // ---- camera selection and load -------------------------------------------
