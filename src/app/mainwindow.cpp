@@ -22,11 +22,14 @@
 #include <optional>
 #include <type_traits>
 
+#include <libuvc/libuvc.h>
+
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
 #include "rockerhandle.h"
+#include "statustext.h"
 #include "winleft.h"
 #include "winright.h"
 
@@ -201,6 +204,12 @@ void MainWindow::followStatus()
         ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
     connect(controller, &CameraController::cameraOpened, this,
             [this] { setStatusText(QString()); });
+    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
+        setStatusText(QString::fromStdString(StatusText(status)));
+    });
+    connect(controller, &CameraController::cameraGone, this, [this] {
+        setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
+    });
     const QString stuck = QStringLiteral("camera not responding");
     connect(controller, &CameraController::notResponding, this,
             [this, stuck] { setStatusText(stuck); });
@@ -221,6 +230,8 @@ void MainWindow::Warn_NoDev()
 void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
+        // Said before the box, which waits: the line tells why meanwhile.
+        setStatusText(QString::fromStdString(NoCameraText(UnreadableDevices())));
         Warn_NoDev();
         dev_flag = false;
     } else {
