@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -124,9 +125,11 @@ void MainWindow::InitWindows()
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setCameraTitle(QString());
+    // Every size the build rendered of the program's icon.
     QIcon icon;
-    for (int size : {32, 64, 128})
-        icon.addFile(QStringLiteral(":/icon/ptz-panel-%1.png").arg(size), QSize(size, size));
+    const QDir rendered(QStringLiteral(":/icon"));
+    for (const QString &file : rendered.entryList(QDir::Files))
+        icon.addFile(rendered.filePath(file));
     setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
