@@ -4,13 +4,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QSlider>
 #include <QtTest>
+
+#include <chrono>
 
 #include <cstdio>
 #include <memory>
 
 #include <libuvc/libuvc.h>
 
+#include "cameracontroller.h"
 #include "fake_uvc.h"
 #include "mainwindow.h"
 #include "statusline.h"
@@ -156,6 +160,38 @@ private slots:
         QCOMPARE(started.status(), QString());
         selector->setCurrentIndex(0);
         QCOMPARE(started.status(), QStringLiteral("permission denied: install the udev rule, see README"));
+    }
+
+    // A camera that stops answering a request: the line says so, and once
+    // the request comes back it says what became of the camera.
+    void aCameraThatStopsAnswering_data()
+    {
+        QTest::addColumn<bool>("unplugged");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("answers again") << false << "";
+        QTest::newRow("unplugged") << true << "camera disconnected";
+    }
+    void aCameraThatStopsAnswering()
+    {
+        QFETCH(bool, unplugged);
+        QFETCH(QString, status);
+        fake_uvc::reset();
+        fake_uvc::add_camera(cameraOpening(0));
+        const StartedWindow started = startWindow();
+        QCOMPARE(started.status(), QString());
+        auto *controller = started.window->findChild<CameraController *>();
+        QVERIFY(controller);
+        controller->setAnswerDeadline(std::chrono::milliseconds(200));
+        fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+        emit started.window->findChild<QSlider *>(QStringLiteral("Slider_Brightness"))
+            ->sliderMoved(5);
+        QCOMPARE(started.status(), QStringLiteral("camera not responding"));
+
+        if (unplugged)
+            fake_uvc::unplug(0);
+        else
+            fake_uvc::answer_silent();
+        QTRY_COMPARE(started.status(), status);
     }
 
     // In the window, the line is the right panel's own label, empty at start.
