@@ -29,12 +29,9 @@ bool isReplyAddress(const QByteArray &message)
     return !message.isEmpty() && (quint8(message[0]) & 0xF0) == 0x90;
 }
 
-bool took(Result result) { return result == Result::Done || result == Result::Ignored; }
-
 } // namespace
 
-QList<QByteArray> ViscaDispatcher::handleMessage(const QByteArray &message, ClientId client,
-                                                 Transport transport)
+QList<QByteArray> ViscaDispatcher::handleMessage(const QByteArray &message, Transport transport)
 {
     const visca::Parsed parsed = visca::parse(message);
     if (!parsed.command) {
@@ -62,10 +59,10 @@ QList<QByteArray> ViscaDispatcher::handleMessage(const QByteArray &message, Clie
     }
     if (visca::isInquiry(command.action))
         return answer(command);
-    return run(command, client);
+    return run(command);
 }
 
-QList<QByteArray> ViscaDispatcher::handleDatagram(const QByteArray &datagram, ClientId client)
+QList<QByteArray> ViscaDispatcher::handleDatagram(const QByteArray &datagram)
 {
     const visca::Unframed unframed = visca::unframe(datagram);
     if (!unframed.packet) {
@@ -90,24 +87,20 @@ QList<QByteArray> ViscaDispatcher::handleDatagram(const QByteArray &datagram, Cl
     // The payload type says command or inquiry, but clients mix them up:
     // the VISCA bytes decide.
     QList<QByteArray> replies;
-    for (const QByteArray &reply : handleMessage(packet.payload, client, Transport::Ip))
+    for (const QByteArray &reply : handleMessage(packet.payload, Transport::Ip))
         replies << visca::frame(visca::PayloadType::Reply, packet.sequence, reply);
     return replies;
 }
 
-QList<QByteArray> ViscaDispatcher::run(const Command &c, ClientId client)
+QList<QByteArray> ViscaDispatcher::run(const Command &c)
 {
     Result result = Result::Failed;
     switch (c.action) {
     case Action::PanTiltDrive:
         result = target_.move(c.panDirection, c.panSpeed, c.tiltDirection, c.tiltSpeed);
-        if (took(result))
-            noteMotion(panTiltOwner_, true, client);
         break;
     case Action::PanTiltStop:
         result = target_.stopMove();
-        if (took(result))
-            noteMotion(panTiltOwner_, false, client);
         break;
     case Action::PanTiltHome:
         result = target_.home();
@@ -117,13 +110,9 @@ QList<QByteArray> ViscaDispatcher::run(const Command &c, ClientId client)
         break;
     case Action::Zoom:
         result = target_.zoom(c.direction, c.speed);
-        if (took(result))
-            noteMotion(zoomOwner_, c.direction != 0, client);
         break;
     case Action::Focus:
         result = target_.focus(c.direction, c.speed);
-        if (took(result))
-            noteMotion(focusOwner_, c.direction != 0, client);
         break;
     case Action::FocusMode:
         result = c.state == Switch::Toggle ? target_.toggleFocusMode()
@@ -185,30 +174,4 @@ QList<QByteArray> ViscaDispatcher::answer(const Command &c)
     }
     // Not 90 60 41 for an inquiry: some controllers drop the connection on it.
     return {visca::syntaxError()};
-}
-
-void ViscaDispatcher::noteMotion(std::optional<ClientId> &owner, bool moving, ClientId client)
-{
-    if (moving && client != kNoClient)
-        owner = client;
-    else
-        owner.reset();
-}
-
-void ViscaDispatcher::clientGone(ClientId client)
-{
-    if (client == kNoClient)
-        return;
-    if (panTiltOwner_ == client) {
-        panTiltOwner_.reset();
-        target_.stopMove();
-    }
-    if (zoomOwner_ == client) {
-        zoomOwner_.reset();
-        target_.zoom(0, 0);
-    }
-    if (focusOwner_ == client) {
-        focusOwner_.reset();
-        target_.focus(0, 0);
-    }
 }

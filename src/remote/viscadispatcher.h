@@ -6,19 +6,15 @@
 #include <QByteArray>
 #include <QList>
 
-#include <optional>
 
 // Turns VISCA messages into camera commands and their replies. It keeps no
-// state about the protocol (every message is answered on its own), only who
-// started the motions still running, so that a controller that goes away
-// in the middle of a move does not leave the camera turning.
+// state: every message is answered on its own. A controller that goes away
+// leaves the camera doing what it last asked for, as a network camera does
+// (a command-line client sends a move and disconnects; the move goes on
+// until a stop).
 class ViscaDispatcher
 {
 public:
-    // A connection that can go away (a TCP client); kNoClient for datagrams.
-    using ClientId = quint64;
-    static constexpr ClientId kNoClient = 0;
-
     enum class Transport {
         Ip,    // Sony framing: Address Set is not used there and gets no answer
         Raw,
@@ -33,22 +29,15 @@ public:
     explicit ViscaDispatcher(ViscaTarget &target) : target_(target) {}
 
     // The replies to one VISCA message, in the order they go out.
-    QList<QByteArray> handleMessage(const QByteArray &message, ClientId client,
-                                    Transport transport);
+    QList<QByteArray> handleMessage(const QByteArray &message, Transport transport);
     // The replies to one datagram with Sony's header, each framed.
-    QList<QByteArray> handleDatagram(const QByteArray &datagram, ClientId client = kNoClient);
-    // Stops the motions the client started and nobody changed since.
-    void clientGone(ClientId client);
+    QList<QByteArray> handleDatagram(const QByteArray &datagram);
 
 private:
-    QList<QByteArray> run(const visca::Command &command, ClientId client);
+    QList<QByteArray> run(const visca::Command &command);
     QList<QByteArray> answer(const visca::Command &command);
-    void noteMotion(std::optional<ClientId> &owner, bool moving, ClientId client);
 
     ViscaTarget &target_;
-    std::optional<ClientId> panTiltOwner_;
-    std::optional<ClientId> zoomOwner_;
-    std::optional<ClientId> focusOwner_;
 };
 
 #endif

@@ -30,7 +30,6 @@ QString peerName(const QHostAddress &address, quint16 port)
 } // namespace
 
 struct ViscaServer::Client {
-    ViscaDispatcher::ClientId id = ViscaDispatcher::kNoClient;
     QString name;
     visca::RawSplitter splitter;
 };
@@ -119,7 +118,6 @@ void ViscaServer::acceptClients()
         }
         socket->setReadBufferSize(kTcpReadBuffer);
         auto client = std::make_unique<Client>();
-        client->id = nextClient_++;
         client->name = name;
         clients_[socket] = std::move(client);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
@@ -138,7 +136,7 @@ void ViscaServer::readClient(QTcpSocket *socket)
     QByteArray out;
     for (const QByteArray &message : client.splitter.feed(socket->read(kTcpBytesPerTurn))) {
         const QList<QByteArray> replies
-            = dispatcher_.handleMessage(message, client.id, ViscaDispatcher::Transport::Raw);
+            = dispatcher_.handleMessage(message, ViscaDispatcher::Transport::Raw);
         qCDebug(lcViscaMessages, "TCP %s: %s -> %d replies", qPrintable(client.name),
                 qPrintable(visca::hex(message)), int(replies.size()));
         for (const QByteArray &reply : replies)
@@ -161,11 +159,9 @@ void ViscaServer::dropClient(QTcpSocket *socket)
     const auto found = clients_.find(socket);
     if (found == clients_.end())
         return;
-    const ViscaDispatcher::ClientId id = found->second->id;
     qCInfo(lcVisca, "VISCA: TCP client %s disconnected", qPrintable(found->second->name));
     clients_.erase(found);
     socket->deleteLater();
-    dispatcher_.clientGone(id);
     emit tcpClientsChanged(int(clients_.size()));
 }
 
@@ -190,8 +186,7 @@ void ViscaServer::readDatagrams(QUdpSocket *socket, bool framed)
             if (!splitter.pending().isEmpty())
                 messages << splitter.pending();
             for (const QByteArray &message : messages)
-                replies += dispatcher_.handleMessage(message, ViscaDispatcher::kNoClient,
-                                                     ViscaDispatcher::Transport::Raw);
+                replies += dispatcher_.handleMessage(message, ViscaDispatcher::Transport::Raw);
         }
         qCDebug(lcViscaMessages, "UDP %s: %s -> %d replies",
                 qPrintable(peerName(datagram.senderAddress(), quint16(datagram.senderPort()))),

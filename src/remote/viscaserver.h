@@ -66,7 +66,6 @@ private:
     QTcpServer *tcp_ = nullptr;
     QUdpSocket *rawUdp_ = nullptr;
     std::map<QTcpSocket *, std::unique_ptr<Client>> clients_;
-    ViscaDispatcher::ClientId nextClient_ = 1;
 };
 
 #endif

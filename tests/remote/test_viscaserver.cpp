@@ -163,7 +163,7 @@ private slots:
         RecordingTarget target;
         ViscaDispatcher dispatcher(target);
         const QList<QByteArray> got
-            = dispatcher.handleMessage(message, 1, ViscaDispatcher::Transport::Raw);
+            = dispatcher.handleMessage(message, ViscaDispatcher::Transport::Raw);
         QCOMPARE(target.calls, calls);
         QCOMPARE(hexList(got), hexList(replies));
     }
@@ -188,7 +188,7 @@ private slots:
         ViscaDispatcher dispatcher(target);
         for (const char *message : {"81 01 06 01 0C 0C 01 03 FF", "81 01 04 66 02 FF",
                                     "81 01 04 3F 01 02 FF", "81 01 04 10 05 FF"})
-            QCOMPARE(hexList(dispatcher.handleMessage(hx(message), 1, ViscaDispatcher::Transport::Raw)),
+            QCOMPARE(hexList(dispatcher.handleMessage(hx(message), ViscaDispatcher::Transport::Raw)),
                      hexList(replies));
     }
 
@@ -201,7 +201,7 @@ private slots:
         target.autoFocus = false;
         ViscaDispatcher dispatcher(target);
         auto ask = [&](const char *m) {
-            return hexList(dispatcher.handleMessage(hx(m), 1, ViscaDispatcher::Transport::Raw));
+            return hexList(dispatcher.handleMessage(hx(m), ViscaDispatcher::Transport::Raw));
         };
         QCOMPARE(ask("81 09 04 00 FF"), hexList(QStringList{"90 50 03 FF"}));
         QCOMPARE(ask("81 09 04 38 FF"), hexList(QStringList{"90 50 03 FF"}));
@@ -257,59 +257,6 @@ private slots:
         const QList<QByteArray> got = dispatcher.handleDatagram(datagram);
         QCOMPARE(target.calls, calls);
         QCOMPARE(hexList(got), hexList(replies));
-    }
-
-    // A TCP client that goes away stops what it set moving, unless another
-    // client has taken over or stopped that motion since.
-    void goneClientStopsItsMotion_data()
-    {
-        QTest::addColumn<QStringList>("steps");   // "client: message" or "gone client"
-        QTest::addColumn<QStringList>("callsAfterGone");
-        QTest::newRow("drive, gone") << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "gone 1"}
-                                     << QStringList{"stopMove()"};
-        QTest::newRow("zoom and focus, gone")
-            << QStringList{"1: 81 01 04 07 02 FF", "1: 81 01 04 08 25 FF", "gone 1"}
-            << QStringList{"zoom(0,0)", "focus(0,0)"};
-        QTest::newRow("stopped, gone") << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF",
-                                                      "1: 81 01 06 01 0C 0C 03 03 FF", "gone 1"}
-                                       << QStringList{};
-        QTest::newRow("stopped by another")
-            << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "2: 81 01 06 01 0C 0C 03 03 FF", "gone 1"}
-            << QStringList{};
-        QTest::newRow("taken over by another")
-            << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "2: 81 01 06 01 0C 0C 02 03 FF", "gone 1"}
-            << QStringList{};
-        QTest::newRow("taken over, then the other gone")
-            << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "2: 81 01 06 01 0C 0C 02 03 FF", "gone 1",
-                           "gone 2"}
-            << QStringList{"stopMove()"};
-        QTest::newRow("taken over by a datagram")
-            << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "0: 81 01 06 01 0C 0C 02 03 FF", "gone 1"}
-            << QStringList{};
-        QTest::newRow("zoom stopped, pan still going")
-            << QStringList{"1: 81 01 06 01 0C 0C 01 03 FF", "1: 81 01 04 07 02 FF", "1: 81 01 04 07 00 FF",
-                           "gone 1"}
-            << QStringList{"stopMove()"};
-    }
-    void goneClientStopsItsMotion()
-    {
-        QFETCH(QStringList, steps);
-        QFETCH(QStringList, callsAfterGone);
-        RecordingTarget target;
-        ViscaDispatcher dispatcher(target);
-        QStringList byGoings;
-        for (const QString &step : steps) {
-            if (step.startsWith("gone ")) {
-                const int before = target.calls.size();
-                dispatcher.clientGone(step.mid(5).toULongLong());
-                byGoings += target.calls.mid(before);
-            } else {
-                const QStringList parts = step.split(": ");
-                dispatcher.handleMessage(hx(parts[1].toLatin1().constData()), parts[0].toULongLong(),
-                                         ViscaDispatcher::Transport::Raw);
-            }
-        }
-        QCOMPARE(byGoings, callsAfterGone);
     }
 
     // ---- sockets, over loopback ---------------------------------------------
@@ -382,17 +329,24 @@ private slots:
         QCOMPARE(hex(readTcp(*b, 4)), hex(hx("90 50 02 FF")));
     }
 
-    void tcpClientGoneMidMoveStopsTheCamera()
+    // A controller that goes away leaves the camera as it commanded it, and
+    // the server serves the next one.
+    void tcpClientGoneMidMove()
     {
         RecordingTarget target;
         ViscaServer server(target);
         QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
         auto client = connectTo(server.tcpPort());
         QVERIFY(client);
-        client->write(hx("81 01 06 01 0C 0C 02 01 FF"));
+        client->write(hx("81 01 06 01 0C 0C 02 01 FF 81 01 06"));   // and half a message
         QCOMPARE(hex(readTcp(*client, 6)), hex(hx("90 41 FF 90 51 FF")));
         client->abort();
         QVERIFY(waitFor([&] { return server.tcpClientCount() == 0; }));
+        QCOMPARE(target.calls, QStringList{"move(1,12,1,12)"});
+        auto next = connectTo(server.tcpPort());
+        QVERIFY(next);
+        next->write(hx("01 03 FF 81 01 06 01 00 00 03 03 FF"));   // the rest is not the next one's
+        QCOMPARE(hex(readTcp(*next, 10)), hex(hx("90 60 02 FF 90 41 FF 90 51 FF")));
         QCOMPARE(target.calls, (QStringList{"move(1,12,1,12)", "stopMove()"}));
     }
 
