@@ -9,14 +9,18 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
+
 namespace {
 
 // A message is at most 16 bytes (24 with the header): anything read beyond
 // that in one datagram is garbage, however long the datagram was.
 constexpr qint64 kDatagramRead = 512;
-// Work done per turn of the event loop before the rest waits for the next.
-constexpr int kDatagramsPerTurn = 64;
-constexpr qint64 kTcpBytesPerTurn = 1024;
+// Messages carried out per turn of the event loop. A camera request takes
+// up to a few milliseconds and blocks this thread (the window's).
+constexpr int kMessagesPerTurn = 16;
+// A TCP client is read this much at a time.
+constexpr qint64 kTcpReadChunk = 256;
 // What a TCP client may leave in the kernel and in Qt between reads.
 constexpr qint64 kTcpReadBuffer = 4096;
 // Replies piled up for a client that does not read them.
@@ -32,6 +36,7 @@ QString peerName(const QHostAddress &address, quint16 port)
 struct ViscaServer::Client {
     QString name;
     visca::RawSplitter splitter;
+    int queued = 0;
 };
 
 ViscaServer::ViscaServer(ViscaTarget &target, QObject *parent)
@@ -90,6 +95,7 @@ void ViscaServer::close()
     }
     const bool hadClients = !clients_.empty();
     clients_.clear();
+    queue_.clear();
     for (QObject *socket : {static_cast<QObject *>(ipUdp_), static_cast<QObject *>(tcp_),
                             static_cast<QObject *>(rawUdp_)})
         delete socket;
@@ -133,25 +139,17 @@ void ViscaServer::readClient(QTcpSocket *socket)
     if (found == clients_.end())
         return;
     Client &client = *found->second;
-    QByteArray out;
-    for (const QByteArray &message : client.splitter.feed(socket->read(kTcpBytesPerTurn))) {
-        const QList<QByteArray> replies
-            = dispatcher_.handleMessage(message, ViscaDispatcher::Transport::Raw);
-        qCDebug(lcViscaMessages, "TCP %s: %s -> %d replies", qPrintable(client.name),
-                qPrintable(visca::hex(message)), int(replies.size()));
-        for (const QByteArray &reply : replies)
-            out += reply;
+    // What is left unread stays in the socket; runQueued() comes back for it.
+    while (client.queued < kMaxQueuedPerClient && socket->bytesAvailable() > 0) {
+        for (QByteArray &message : client.splitter.feed(socket->read(kTcpReadChunk))) {
+            ++client.queued;
+            Job job;
+            job.kind = Job::Kind::TcpMessage;
+            job.data = std::move(message);
+            job.tcp = socket;
+            enqueue(std::move(job));
+        }
     }
-    if (!out.isEmpty())
-        socket->write(out);
-    if (socket->bytesToWrite() > kMaxUnsent) {
-        qCWarning(lcVisca, "VISCA: dropped TCP client %s: it does not read its replies",
-                  qPrintable(client.name));
-        socket->abort();   // disconnected() drops it
-        return;
-    }
-    if (socket->bytesAvailable() > 0)
-        QTimer::singleShot(0, socket, [this, socket] { readClient(socket); });
 }
 
 void ViscaServer::dropClient(QTcpSocket *socket)
@@ -161,37 +159,113 @@ void ViscaServer::dropClient(QTcpSocket *socket)
         return;
     qCInfo(lcVisca, "VISCA: TCP client %s disconnected", qPrintable(found->second->name));
     clients_.erase(found);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [socket](const Job &job) { return job.tcp == socket; }),
+                 queue_.end());
     socket->deleteLater();
     emit tcpClientsChanged(int(clients_.size()));
 }
 
 void ViscaServer::readDatagrams(QUdpSocket *socket, bool framed)
 {
-    for (int taken = 0; socket->hasPendingDatagrams(); ++taken) {
-        if (taken == kDatagramsPerTurn) {
-            QTimer::singleShot(0, socket, [this, socket, framed] { readDatagrams(socket, framed); });
-            return;
-        }
+    // Every datagram is taken from the socket at once (that is cheap); the
+    // work waits in the queue.
+    while (socket->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket->receiveDatagram(kDatagramRead);
         if (!datagram.isValid())
             break;
-        QList<QByteArray> replies;
-        if (framed) {
-            replies = dispatcher_.handleDatagram(datagram.data());
-        } else {
-            // Raw datagrams may carry several messages; an unfinished one at
-            // the end is answered as one without its terminator.
-            visca::RawSplitter splitter;
-            QList<QByteArray> messages = splitter.feed(datagram.data());
-            if (!splitter.pending().isEmpty())
-                messages << splitter.pending();
-            for (const QByteArray &message : messages)
-                replies += dispatcher_.handleMessage(message, ViscaDispatcher::Transport::Raw);
-        }
-        qCDebug(lcViscaMessages, "UDP %s: %s -> %d replies",
-                qPrintable(peerName(datagram.senderAddress(), quint16(datagram.senderPort()))),
-                qPrintable(visca::hex(datagram.data())), int(replies.size()));
+        Job job;
+        job.kind = framed ? Job::Kind::IpDatagram : Job::Kind::RawDatagram;
+        job.data = datagram.data();
+        job.udp = socket;
+        job.sender = datagram.senderAddress();
+        job.senderPort = quint16(datagram.senderPort());
+        enqueue(std::move(job));
+    }
+}
+
+void ViscaServer::enqueue(Job job)
+{
+    // A TCP client never has more than its share waiting, so only datagrams
+    // can find the queue full.
+    if (queue_.size() >= kMaxQueued && job.kind != Job::Kind::TcpMessage) {
+        if (dropped_++ == 0)
+            qCWarning(lcVisca, "VISCA: more datagrams than can be carried out; dropping some");
+        return;
+    }
+    queue_.push_back(std::move(job));
+    if (!runScheduled_) {
+        runScheduled_ = true;
+        QTimer::singleShot(0, this, &ViscaServer::runQueued);
+    }
+}
+
+void ViscaServer::runQueued()
+{
+    runScheduled_ = false;
+    for (int done = 0; done < kMessagesPerTurn && !queue_.empty(); ++done) {
+        const Job job = std::move(queue_.front());
+        queue_.pop_front();
+        run(job);
+    }
+    if (queue_.empty())
+        dropped_ = 0;
+    // Clients that had their share waiting may be read again.
+    for (const auto &entry : clients_)
+        if (entry.second->queued < kMaxQueuedPerClient && entry.first->bytesAvailable() > 0)
+            readClient(entry.first);
+    if (!queue_.empty() && !runScheduled_) {
+        runScheduled_ = true;
+        QTimer::singleShot(0, this, &ViscaServer::runQueued);
+    }
+}
+
+void ViscaServer::run(const Job &job)
+{
+    QList<QByteArray> replies;
+    switch (job.kind) {
+    case Job::Kind::IpDatagram:
+        replies = dispatcher_.handleDatagram(job.data);
+        break;
+    case Job::Kind::RawDatagram: {
+        // Raw datagrams may carry several messages; an unfinished one at
+        // the end is answered as one without its terminator.
+        visca::RawSplitter splitter;
+        QList<QByteArray> messages = splitter.feed(job.data);
+        if (!splitter.pending().isEmpty())
+            messages << splitter.pending();
+        for (const QByteArray &message : messages)
+            replies += dispatcher_.handleMessage(message, ViscaDispatcher::Transport::Raw);
+        break;
+    }
+    case Job::Kind::TcpMessage: {
+        const auto found = clients_.find(job.tcp);
+        if (found == clients_.end())
+            return;   // gone meanwhile: its messages go with it
+        --found->second->queued;
+        replies = dispatcher_.handleMessage(job.data, ViscaDispatcher::Transport::Raw);
+        break;
+    }
+    }
+    qCDebug(lcViscaMessages, "%s -> %d replies", qPrintable(visca::hex(job.data)), int(replies.size()));
+    if (job.kind != Job::Kind::TcpMessage) {
         for (const QByteArray &reply : replies)
-            socket->writeDatagram(reply, datagram.senderAddress(), quint16(datagram.senderPort()));
+            job.udp->writeDatagram(reply, job.sender, job.senderPort);
+        return;
+    }
+    // The dispatch may have run the event loop of a camera request: look the
+    // client up again.
+    const auto found = clients_.find(job.tcp);
+    if (found == clients_.end())
+        return;
+    QByteArray out;
+    for (const QByteArray &reply : replies)
+        out += reply;
+    if (!out.isEmpty())
+        job.tcp->write(out);
+    if (job.tcp->bytesToWrite() > kMaxUnsent) {
+        qCWarning(lcVisca, "VISCA: dropped TCP client %s: it does not read its replies",
+                  qPrintable(found->second->name));
+        job.tcp->abort();   // disconnected() drops it
     }
 }
