@@ -42,6 +42,14 @@ HeadlessService::HeadlessService(CameraController &controller, const ViscaOption
         // After the reply has gone out.
         QTimer::singleShot(0, this, &HeadlessService::checkPresence);
     });
+    connect(&watcher_, &CameraWatcher::cameraArrived, this, [this] {
+        if (!controller_.isOpen())
+            tryOpen();
+    });
+    connect(&watcher_, &CameraWatcher::cameraLeft, this, [this](const CameraIdentity &camera) {
+        if (controller_.isOpen() && QString::fromStdString(camera.product) == controller_.cameraName())
+            checkPresence();
+    });
     connect(&controller_, &CameraController::notResponding, this,
             [this] { say(QStringLiteral("camera not responding")); });
     connect(&controller_, &CameraController::answeringAgain, this,
@@ -52,6 +60,9 @@ bool HeadlessService::start(QString *error)
 {
     if (!visca_.start(options_.endpoints, error))
         return false;
+    // Before the first listing, so that no arrival falls between the two.
+    if (!watcher_.start())
+        say(QStringLiteral("cannot watch the USB bus; looking for the camera every second"));
     tryOpen();
     return true;
 }
@@ -59,6 +70,7 @@ bool HeadlessService::start(QString *error)
 void HeadlessService::stop()
 {
     retry_.stop();
+    watcher_.stop();
     visca_.server().close();
     if (controller_.isOpen()) {
         controller_.close();
@@ -99,6 +111,11 @@ void HeadlessService::checkPresence()
     for (const DeviceInfo &camera : cameras)
         if (camera.name == name)
             return;   // still there: it refused the command
+    letGo();
+}
+
+void HeadlessService::letGo()
+{
     say(QStringLiteral("camera gone (unplugged?); waiting for it to come back"));
     controller_.close();
     retry_.start();

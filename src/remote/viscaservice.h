@@ -1,6 +1,7 @@
 #ifndef PTZ_REMOTE_VISCASERVICE_H
 #define PTZ_REMOTE_VISCASERVICE_H
 
+#include "camerawatcher.h"
 #include "controllertarget.h"
 #include "usbdevice.h"
 #include "viscaoptions.h"
@@ -33,10 +34,10 @@ private:
 // Without a window: opens the camera the options name (the first one
 // listed by default), serves VISCA, and keeps trying to open the camera
 // again whenever it is not open (not plugged in yet, unplugged, refused),
-// once a second. A camera unplugged while open is noticed at the first
-// command that fails: the cameras are listed again, and when the open one
-// is no longer among them it is let go and waited for. Writes what happens
-// to standard error.
+// once a second and at once when a camera arrives. A camera unplugged while
+// open is let go when the bus watcher sees it leave, or at the latest at
+// the first command that fails (the cameras are listed again, and the open
+// one is no longer among them). Writes what happens to standard error.
 class HeadlessService : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ public:
 private:
     void tryOpen();
     void checkPresence();
+    void letGo();
     // The listed number of the camera asked for, -1 when it is not listed.
     int wantedCamera(const std::vector<DeviceInfo> &cameras) const;
     void say(const QString &what);
@@ -62,6 +64,7 @@ private:
     CameraController &controller_;
     ViscaOptions options_;
     ViscaService visca_;
+    CameraWatcher watcher_;
     QTimer retry_;
     QString lastSaid_;
     bool presenceCheckQueued_ = false;
