@@ -450,8 +450,8 @@ void TestE2EVisca::unpluggedCamera()
     QCOMPARE(rig.bus.requests().size(), std::size_t(0));
 }
 
-// Without the window: the service opens the first camera, and after an
-// unplug opens it again once it is back.
+// Without the window: the service opens the camera it was given by name,
+// lets it go when it is unplugged, and opens it again once it is back.
 void TestE2EVisca::headlessReopensAReturningCamera()
 {
     CameraConfig config;
@@ -477,8 +477,9 @@ void TestE2EVisca::headlessReopensAReturningCamera()
     const int devnum = rig.bus.deviceNumber(cam);
     rig.bus.unplug(cam);
     QVERIFY(rig.libusbSawRemoval(devnum));
-    QCOMPARE(client.send(hx("81 01 06 04 FF"), 1), hexes(kNotExecutable));
+    // The bus watcher tells: no command is needed to notice.
     QTRY_VERIFY_WITH_TIMEOUT(!controller.isOpen(), 5000);
+    QCOMPARE(client.send(hx("81 01 06 04 FF"), 1), hexes(kNotExecutable));
     rig.bus.plug(cam);
     QTRY_VERIFY_WITH_TIMEOUT(controller.isOpen(), 5000);
     rig.bus.clearLogs();
