@@ -23,10 +23,13 @@ build: configure
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
-run: build
+# The two run targets build only the programs they start.
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel ptz-sim
 	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
 
-run-camera: build
+run-camera: configure
+	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel
 	$(BUILD)/src/app/ptz-panel
 
 # Redraws the pictures of resources/image from their generator.

@@ -8,9 +8,12 @@
 #include <QDebug>
 #include <QDesktopWidget>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -89,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    followStatus();
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
@@ -116,11 +120,23 @@ void MainWindow::InitWindows()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setCameraTitle(QString());
+    QIcon icon;
+    for (int size : {32, 64, 128})
+        icon.addFile(QStringLiteral(":/icon/ptz-panel-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
+    updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+void MainWindow::setCameraTitle(const QString &cameraName)
+{
+    const QString program = QStringLiteral("PTZ Panel");
+    setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
 void MainWindow::InitFindChild()
@@ -174,6 +190,26 @@ void MainWindow::followController()
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
 }
 
+void MainWindow::setStatusText(const QString &text)
+{
+    status_line->show(text);
+}
+
+void MainWindow::followStatus()
+{
+    status_line = std::make_unique<StatusLine>(
+        ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
+    connect(controller, &CameraController::cameraOpened, this,
+            [this] { setStatusText(QString()); });
+    const QString stuck = QStringLiteral("camera not responding");
+    connect(controller, &CameraController::notResponding, this,
+            [this, stuck] { setStatusText(stuck); });
+    connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
+        if (status_line->text() == stuck)
+            setStatusText(QString());
+    });
+}
+
 // ---- camera selection and load -------------------------------------------
 
 void MainWindow::Warn_NoDev()
@@ -221,11 +257,13 @@ void MainWindow::IPCAMChange(int)
 void MainWindow::cameraOpened()
 {
     dev_flag = true;
+    setCameraTitle(Box_Camera_USB->currentText());
 }
 
 void MainWindow::cameraClosed()
 {
     dev_flag = false;
+    setCameraTitle(QString());
 }
 
 void MainWindow::loadDone(const ImageLoad &load)
@@ -561,6 +599,21 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    updateInputShape();
+}
+
+// The window is as wide as both panels, but with the left one collapsed its
+// left part shows nothing: without a compositor it would be painted black,
+// and it would take clicks meant for what lies behind it. The shape keeps
+// the window to what the panels and their frames cover; its geometry, and
+// so docking and sliding, stay as they are.
+void MainWindow::updateInputShape()
+{
+    QRegion shown;
+    const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
+    for (const QWidget *part : parts)
+        shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    setMask(shown & rect());
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -607,6 +660,7 @@ void MainWindow::applyScale(double scale)
     layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
+    updateInputShape();
 }
 
 void MainWindow::refreshDPI()

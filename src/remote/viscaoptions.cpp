@@ -14,8 +14,9 @@ const QString kCamera = QStringLiteral("camera");
 void addViscaOptions(QCommandLineParser &parser)
 {
     parser.addOption({kVisca,
-                      QStringLiteral("Serve VISCA over IP on ADDRESS (--visca alone: 127.0.0.1; "
-                                     "0.0.0.0: every interface). VISCA has no authentication."),
+                      QStringLiteral("Serve VISCA over IP: --visca alone on 127.0.0.1, "
+                                     "--visca=ADDRESS on another address (0.0.0.0: every "
+                                     "interface). VISCA has no authentication."),
                       QStringLiteral("ADDRESS")});
     parser.addOption({kIpUdpPort,
                       QStringLiteral("UDP port for VISCA with Sony's header (default 52381, 0: off)."),
@@ -28,8 +29,8 @@ void addViscaOptions(QCommandLineParser &parser)
                       QStringLiteral("No window and no display: open the camera and serve VISCA "
                                      "until SIGTERM or SIGINT.")});
     parser.addOption({kCamera,
-                      QStringLiteral("The camera to open: its number in the list, from 0, or its "
-                                     "name (USB product string)."),
+                      QStringLiteral("With --headless, the camera to open: its number in the list, "
+                                     "from 0, or its name (USB product string)."),
                       QStringLiteral("N|NAME")});
 }
 
@@ -83,6 +84,8 @@ ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser)
                             .arg(name, parser.value(name)));
     }
     if (parser.isSet(kCamera)) {
+        if (!o.headless)
+            return fail(QStringLiteral("--camera goes with --headless (the window has its selector)"));
         const QString camera = parser.value(kCamera);
         bool isNumber = false;
         const int number = camera.toInt(&isNumber);
@@ -112,4 +115,12 @@ QString exposureWarning(const ViscaEndpoints &endpoints)
     return QStringLiteral("VISCA on %1 (%2): anyone who can reach these ports can move the camera; "
                           "VISCA has no authentication")
         .arg(endpoints.address.toString(), ports.join(QStringLiteral(", ")));
+}
+
+QString exposureNotice(const ViscaEndpoints &endpoints)
+{
+    if (exposureWarning(endpoints).isEmpty())
+        return {};
+    return QStringLiteral("VISCA open on %1: anyone who can reach it can move the camera")
+        .arg(endpoints.address.toString());
 }

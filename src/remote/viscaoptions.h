@@ -34,7 +34,9 @@ struct ViscaOptionsRead {
 };
 ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser);
 
-// The warning for an address other computers can reach, empty for loopback.
+// The warning for an address other computers can reach, empty for loopback:
+// in full for standard error, and short enough for the window's status line.
 QString exposureWarning(const ViscaEndpoints &endpoints);
+QString exposureNotice(const ViscaEndpoints &endpoints);
 
 #endif

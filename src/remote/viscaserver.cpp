@@ -4,6 +4,7 @@
 #include "viscalog.h"
 
 #include <QNetworkDatagram>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -80,8 +81,15 @@ bool ViscaServer::listen(const ViscaEndpoints &endpoints, QString *error)
             return fail(QStringLiteral("TCP"), *endpoints.tcpPort, tcp_->errorString());
         connect(tcp_, &QTcpServer::newConnection, this, &ViscaServer::acceptClients);
     }
-    qCInfo(lcVisca, "VISCA on %s: UDP %u (Sony framing), TCP %u and UDP %u (raw); 0 is off",
-           qPrintable(endpoints.address.toString()), ipUdpPort(), tcpPort(), rawUdpPort());
+    QStringList open;
+    if (ipUdp_)
+        open << QStringLiteral("UDP %1 (Sony framing)").arg(ipUdpPort());
+    if (tcp_)
+        open << QStringLiteral("TCP %1 (raw)").arg(tcpPort());
+    if (rawUdp_)
+        open << QStringLiteral("UDP %1 (raw)").arg(rawUdpPort());
+    qCInfo(lcVisca, "VISCA on %s: %s", qPrintable(endpoints.address.toString()),
+           qPrintable(open.isEmpty() ? QStringLiteral("every port off") : open.join(QStringLiteral(", "))));
     return true;
 }
 
@@ -116,7 +124,7 @@ void ViscaServer::acceptClients()
         QTcpSocket *socket = tcp_->nextPendingConnection();
         const QString name = peerName(socket->peerAddress(), socket->peerPort());
         if (int(clients_.size()) >= kMaxTcpClients) {
-            qCWarning(lcVisca, "VISCA: refused TCP client %s: already %d clients",
+            qCWarning(lcVisca, "refused TCP client %s: already %d clients",
                       qPrintable(name), kMaxTcpClients);
             socket->abort();
             socket->deleteLater();
@@ -128,7 +136,7 @@ void ViscaServer::acceptClients()
         clients_[socket] = std::move(client);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropClient(socket); });
-        qCInfo(lcVisca, "VISCA: TCP client %s connected", qPrintable(name));
+        qCInfo(lcVisca, "TCP client %s connected", qPrintable(name));
         emit tcpClientsChanged(int(clients_.size()));
     }
 }
@@ -157,7 +165,7 @@ void ViscaServer::dropClient(QTcpSocket *socket)
     const auto found = clients_.find(socket);
     if (found == clients_.end())
         return;
-    qCInfo(lcVisca, "VISCA: TCP client %s disconnected", qPrintable(found->second->name));
+    qCInfo(lcVisca, "TCP client %s disconnected", qPrintable(found->second->name));
     clients_.erase(found);
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [socket](const Job &job) { return job.tcp == socket; }),
@@ -190,7 +198,7 @@ void ViscaServer::enqueue(Job job)
     // can find the queue full.
     if (queue_.size() >= kMaxQueued && job.kind != Job::Kind::TcpMessage) {
         if (dropped_++ == 0)
-            qCWarning(lcVisca, "VISCA: more datagrams than can be carried out; dropping some");
+            qCWarning(lcVisca, "more datagrams than can be carried out; dropping some");
         return;
     }
     queue_.push_back(std::move(job));
@@ -264,7 +272,7 @@ void ViscaServer::run(const Job &job)
     if (!out.isEmpty())
         job.tcp->write(out);
     if (job.tcp->bytesToWrite() > kMaxUnsent) {
-        qCWarning(lcVisca, "VISCA: dropped TCP client %s: it does not read its replies",
+        qCWarning(lcVisca, "dropped TCP client %s: it does not read its replies",
                   qPrintable(found->second->name));
         job.tcp->abort();   // disconnected() drops it
     }

@@ -4,16 +4,6 @@
 
 #include <cstdio>
 
-bool ViscaService::start(const ViscaEndpoints &endpoints, QString *error)
-{
-    if (!server_.listen(endpoints, error))
-        return false;
-    const QString warning = exposureWarning(endpoints);
-    if (!warning.isEmpty())
-        std::fprintf(stderr, "ptz-panel: warning: %s\n", qPrintable(warning));
-    return true;
-}
-
 HeadlessService::HeadlessService(CameraController &controller, const ViscaOptions &options,
                                  QObject *parent)
     : QObject(parent), controller_(controller), options_(options), visca_(controller)
@@ -60,6 +50,9 @@ bool HeadlessService::start(QString *error)
 {
     if (!visca_.start(options_.endpoints, error))
         return false;
+    const QString warning = exposureWarning(options_.endpoints);
+    if (!warning.isEmpty())
+        std::fprintf(stderr, "ptz-panel: warning: %s\n", qPrintable(warning));
     // Before the first listing, so that no arrival falls between the two.
     if (!watcher_.start())
         say(QStringLiteral("cannot watch the USB bus; looking for the camera every second"));

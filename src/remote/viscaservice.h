@@ -20,9 +20,11 @@ class ViscaService
 public:
     explicit ViscaService(CameraController &controller) : target_(controller), server_(target_) {}
 
-    // Listens; says on standard error when the address can be reached from
-    // other computers. False, with the reason, when a port cannot be opened.
-    bool start(const ViscaEndpoints &endpoints, QString *error);
+    // Listens; false, with the reason, when a port cannot be opened.
+    bool start(const ViscaEndpoints &endpoints, QString *error)
+    {
+        return server_.listen(endpoints, error);
+    }
     ViscaServer &server() { return server_; }
     ControllerViscaTarget &target() { return target_; }
 

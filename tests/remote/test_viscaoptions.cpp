@@ -25,13 +25,14 @@ private slots:
         row("--visca=::1", "on ::1 52381 5678 1259 window -");
         row("--headless --visca", "on 127.0.0.1 52381 5678 1259 headless -");
         row("--headless --visca --camera 1", "on 127.0.0.1 52381 5678 1259 headless #1");
-        row("--visca --camera=PTZ Camera B", "on 127.0.0.1 52381 5678 1259 window 'PTZ Camera B'");
+        row("--headless --visca --camera=PTZ Camera B", "on 127.0.0.1 52381 5678 1259 headless 'PTZ Camera B'");
+        row("--visca --camera 0", "error: --camera goes with --headless");
         row("--visca=camera.local", "error: --visca takes an IP address, not \"camera.local\"");
         row("--visca --visca-tcp-port 65536", "error: --visca-tcp-port takes a port from 0 (off) to 65535");
         row("--visca --visca-udp-port x", "error: --visca-udp-port takes a port");
         row("--visca --visca-raw-udp-port -1", "error: --visca-raw-udp-port takes a port");
         row("--headless", "error: --headless serves VISCA");
-        row("--visca --camera -1", "error: --camera takes a camera's number (from 0) or name");
+        row("--headless --visca --camera -1", "error: --camera takes a camera's number (from 0) or name");
     }
     void readsOptions()
     {
@@ -98,6 +99,7 @@ private slots:
         if (tcpOnly)
             endpoints.ipUdpPort = endpoints.rawUdpPort = std::nullopt;
         QCOMPARE(exposureWarning(endpoints), warning);
+        QCOMPARE(exposureNotice(endpoints).isEmpty(), warning.isEmpty());
     }
 };
 
