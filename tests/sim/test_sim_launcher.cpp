@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -378,6 +380,57 @@ private slots:
                  qPrintable(display.lastError + '\n' + sim.transcript()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // The program without a window and without a display: it serves VISCA
+    // on loopback, follows the camera out and back in, and on SIGTERM hands
+    // it back and ends with status 0.
+    void headlessProgram()
+    {
+        QTcpServer probe;   // a free port for the panel
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        SimRun sim({"--cameras", "1", "--", PTZ_PANEL, "--headless", "--visca", "--visca-udp-port",
+                    "0", "--visca-raw-udp-port", "0", "--visca-tcp-port", port},
+                   env);
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        QVERIFY(client.waitForConnected(kLineMs));
+        auto exchange = [&](const QByteArray &request, int replyBytes) {
+            client.write(request);
+            QByteArray got;
+            QDeadlineTimer deadline(kLineMs);
+            while (got.size() < replyBytes && client.waitForReadyRead(int(deadline.remainingTime())))
+                got += client.readAll();
+            return got.toHex(' ');
+        };
+        QCOMPARE(exchange(QByteArray::fromHex("8101060106060103ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: pan left, speed 6", kLineMs), qPrintable(sim.transcript()));
+
+        sim.process.write("unplug A\n");
+        QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
+        sim.process.write("plug A\n");
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs, sim.lines.indexOf(kLoaded) + 1),
+                 qPrintable(sim.transcript()));
+        QCOMPARE(exchange(QByteArray::fromHex("8101043f0203ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs), qPrintable(sim.transcript()));
+
+        kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);   // passed on to the panel
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY2(sim.lines.contains("camera A: kernel driver attached again"), qPrintable(sim.transcript()));
+        QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+        const QString transcript = sim.transcript();
+        for (const char *said : {"ptz-panel: camera 0 \"PTZ Camera A\" open",
+                                 "ptz-panel: camera gone (unplugged?); waiting for it to come back",
+                                 "ptz-panel: camera handed back"})
+            QVERIFY2(transcript.contains(QLatin1String(said)), qPrintable(transcript));
     }
 };
 
