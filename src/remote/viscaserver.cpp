@@ -101,7 +101,6 @@ void ViscaServer::close()
         socket->abort();
         socket->deleteLater();
     }
-    const bool hadClients = !clients_.empty();
     clients_.clear();
     queue_.clear();
     for (QObject *socket : {static_cast<QObject *>(ipUdp_), static_cast<QObject *>(tcp_),
@@ -110,8 +109,6 @@ void ViscaServer::close()
     ipUdp_ = nullptr;
     tcp_ = nullptr;
     rawUdp_ = nullptr;
-    if (hadClients)
-        emit tcpClientsChanged(0);
 }
 
 quint16 ViscaServer::ipUdpPort() const { return ipUdp_ ? ipUdp_->localPort() : 0; }
@@ -137,7 +134,6 @@ void ViscaServer::acceptClients()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readClient(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropClient(socket); });
         qCInfo(lcVisca, "TCP client %s connected", qPrintable(name));
-        emit tcpClientsChanged(int(clients_.size()));
     }
 }
 
@@ -171,7 +167,6 @@ void ViscaServer::dropClient(QTcpSocket *socket)
                                 [socket](const Job &job) { return job.tcp == socket; }),
                  queue_.end());
     socket->deleteLater();
-    emit tcpClientsChanged(int(clients_.size()));
 }
 
 void ViscaServer::readDatagrams(QUdpSocket *socket, bool framed)

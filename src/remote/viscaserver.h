@@ -59,9 +59,6 @@ public:
     quint16 rawUdpPort() const;
     int tcpClientCount() const { return int(clients_.size()); }
 
-signals:
-    void tcpClientsChanged(int count);
-
 private:
     struct Client;
     // One message (or, on the Sony port, one datagram) waiting.
