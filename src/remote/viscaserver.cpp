@@ -171,9 +171,14 @@ void ViscaServer::dropClient(QTcpSocket *socket)
 
 void ViscaServer::readDatagrams(QUdpSocket *socket, bool framed)
 {
-    // Every datagram is taken from the socket at once (that is cheap); the
-    // work waits in the queue.
-    while (socket->hasPendingDatagrams()) {
+    // Datagrams are taken from the socket at once (that is cheap) and the
+    // work waits in the queue; a sender faster than even that is read in
+    // slices, so that the loop goes round meanwhile.
+    for (std::size_t taken = 0; socket->hasPendingDatagrams(); ++taken) {
+        if (taken == 2 * kMaxQueued) {
+            QTimer::singleShot(0, socket, [this, socket, framed] { readDatagrams(socket, framed); });
+            return;
+        }
         const QNetworkDatagram datagram = socket->receiveDatagram(kDatagramRead);
         if (!datagram.isValid())
             break;
@@ -206,11 +211,17 @@ void ViscaServer::enqueue(Job job)
 void ViscaServer::runQueued()
 {
     runScheduled_ = false;
+    // A camera request that runs an event loop of its own must not start
+    // the next message before it has finished: the order is the clients'.
+    if (running_)
+        return;
+    running_ = true;
     for (int done = 0; done < kMessagesPerTurn && !queue_.empty(); ++done) {
         const Job job = std::move(queue_.front());
         queue_.pop_front();
         run(job);
     }
+    running_ = false;
     if (queue_.empty())
         dropped_ = 0;
     // Clients that had their share waiting may be read again.

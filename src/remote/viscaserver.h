@@ -81,6 +81,7 @@ private:
     ViscaDispatcher dispatcher_;
     std::deque<Job> queue_;
     bool runScheduled_ = false;
+    bool running_ = false;
     int dropped_ = 0;
     QUdpSocket *ipUdp_ = nullptr;
     QTcpServer *tcp_ = nullptr;

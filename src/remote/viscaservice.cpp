@@ -1,6 +1,7 @@
 #include "viscaservice.h"
 
 #include "cameracontroller.h"
+#include "statustext.h"
 
 #include <cstdio>
 
@@ -16,9 +17,9 @@ HeadlessService::HeadlessService(CameraController &controller, const ViscaOption
                 say(QStringLiteral("camera %1 \"%2\" open").arg(number).arg(name));
             });
     connect(&controller_, &CameraController::openFailed, this, [this](int number, int status) {
-        say(QStringLiteral("camera %1 could not be opened (libuvc status %2); trying again")
+        say(QStringLiteral("camera %1 could not be opened: %2; trying again")
                 .arg(number)
-                .arg(status));
+                .arg(QString::fromStdString(StatusText(status))));
         retry_.start();
     });
     connect(&controller_, &CameraController::cameraGone, this, [this] {

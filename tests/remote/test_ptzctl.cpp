@@ -9,6 +9,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/types.h>
+
 using visca::hex;
 
 class TestPtzctl : public QObject
@@ -222,6 +225,25 @@ private slots:
         QCOMPARE(ptzctl.exitCode(), status);
         QCOMPARE(QString::fromUtf8(ptzctl.readAllStandardOutput()), out);
         QCOMPARE(target.calls, calls);
+    }
+
+    // Ctrl+C during the pause of move --for: the stop goes out at once.
+    void interruptedMoveStillStops()
+    {
+        RecordingTarget target;
+        ViscaServer server(target);
+        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QProcess ptzctl;
+        ptzctl.start(PTZCTL_PATH, {"--port", QString::number(server.tcpPort()), "move", "down",
+                                   "--for", "60000"});
+        QVERIFY(ptzctl.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(target.calls, QStringList{"move(0,0,-1,12)"}, 5000);
+        QTest::qWait(100);   // into the pause
+        kill(pid_t(ptzctl.processId()), SIGINT);
+        QTRY_VERIFY_WITH_TIMEOUT(ptzctl.state() == QProcess::NotRunning, 5000);
+        QCOMPARE(ptzctl.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(ptzctl.exitCode(), 0);
+        QCOMPARE(target.calls, (QStringList{"move(0,0,-1,12)", "stopMove()"}));
     }
 
     void nothingListening()

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -16,6 +17,18 @@ namespace {
 // A command waits for the camera, which the panel gives a second per request.
 constexpr int kConnectMs = 3000;
 constexpr int kReplyMs = 5000;
+
+// Ctrl+C (or SIGTERM) during `move --for` cuts the pause short: the stop
+// still goes out, so that the camera does not go on moving.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+void pause(int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!interrupted && !deadline.hasExpired())
+        QThread::msleep(10);
+}
 
 int fail(int status, const QString &message)
 {
@@ -86,8 +99,11 @@ int main(int argc, char **argv)
             return fail(ptzctl::kExitCameraError,
                         QStringLiteral("unexpected reply %1").arg(visca::hex(end.reply)));
         }
-        if (step.pauseAfterMs > 0)
-            QThread::msleep(ulong(step.pauseAfterMs));
+        if (step.pauseAfterMs > 0) {
+            std::signal(SIGINT, onInterrupt);
+            std::signal(SIGTERM, onInterrupt);
+            pause(step.pauseAfterMs);
+        }
     }
     return ptzctl::kExitDone;
 }
