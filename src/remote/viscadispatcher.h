@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QList>
 
-
 // Turns VISCA messages into camera commands and their replies. It keeps no
 // state: every message is answered on its own. A controller that goes away
 // leaves the camera doing what it last asked for, as a network camera does
@@ -20,8 +19,9 @@ public:
         Raw,
     };
 
-    // The identity CAM_VersionInq reports: no camera maker's vendor id, the
-    // USB product id of the cameras the panel drives, the program's version.
+    // The identity CAM_VersionInq reports: no camera maker's vendor id (a
+    // controller must not take the panel for a camera it knows), the USB
+    // product id of the cameras the panel drives, and ROM revision 1.
     static constexpr unsigned kVendorId = 0x0000;
     static constexpr unsigned kModelId = 0x8888;
     static constexpr unsigned kRomRevision = 0x0001;

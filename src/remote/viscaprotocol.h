@@ -6,6 +6,7 @@
 // the reply messages a device sends back. Pure functions, no state.
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 

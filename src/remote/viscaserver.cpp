@@ -22,7 +22,8 @@ constexpr qint64 kDatagramRead = 512;
 constexpr int kMessagesPerTurn = 16;
 // A TCP client is read this much at a time.
 constexpr qint64 kTcpReadChunk = 256;
-// What a TCP client may leave in the kernel and in Qt between reads.
+// Qt's read buffer for a TCP client: beyond it the data waits in the
+// kernel, and TCP slows the client down.
 constexpr qint64 kTcpReadBuffer = 4096;
 // Replies piled up for a client that does not read them.
 constexpr qint64 kMaxUnsent = 64 * 1024;
