@@ -1,6 +1,8 @@
 // The demo launcher as a user meets it: the exit status it passes on, the
 // signals and commands it takes, and the real panel on a headless X server
-// driven by real pointer clicks, with the lines that the clicks produce.
+// driven by real pointer clicks, with the lines that the clicks produce;
+// and the program's VISCA start, with and without a window, as a user
+// meets it.
 //
 // Every process started here (Xvfb, ptz-sim and what ptz-sim started) is
 // ended by its pid when a test ends, also when it fails.
@@ -380,6 +382,46 @@ private slots:
                  qPrintable(display.lastError + '\n' + sim.transcript()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // A VISCA port that cannot be opened ends the program before it starts,
+    // saying which; so does an option value it cannot take.
+    void viscaStartFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // %1: a taken TCP port
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("window, port taken")
+            << QStringList{"--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0", "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless, port taken")
+            << QStringList{"--headless", "--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0",
+                           "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless without --visca") << QStringList{"--headless"} << 2
+                                                  << "ptz-panel: --headless serves VISCA";
+        QTest::newRow("not an address") << QStringList{"--visca=localhost"} << 2
+                                        << "ptz-panel: --visca takes an IP address, not \"localhost\"";
+    }
+    void viscaStartFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(squatter.serverPort());
+        for (QString &argument : arguments)
+            argument = argument.arg(port);
+        QProcess panel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        panel.setProcessEnvironment(env);
+        panel.start(PTZ_PANEL, arguments);
+        QVERIFY(panel.waitForFinished(kEndMs));
+        const QString stderrText = QString::fromLocal8Bit(panel.readAllStandardError());
+        QCOMPARE(panel.exitCode(), status);
+        QVERIFY2(stderrText.contains(error.arg(port)), qPrintable(stderrText));
     }
 
     // The program without a window and without a display: it serves VISCA
