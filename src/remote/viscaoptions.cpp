@@ -124,3 +124,11 @@ QString exposureNotice(const ViscaEndpoints &endpoints)
     return QStringLiteral("VISCA open on %1: anyone who can reach it can move the camera")
         .arg(endpoints.address.toString());
 }
+
+int cameraAsked(const ViscaOptions &options, const QStringList &listedNames)
+{
+    if (options.cameraName)
+        return int(listedNames.indexOf(*options.cameraName));
+    const int number = options.cameraNumber.value_or(0);
+    return number < listedNames.size() ? number : -1;
+}

@@ -34,6 +34,10 @@ struct ViscaOptionsRead {
 };
 ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser);
 
+// Which of the listed cameras (their names in the list's order) --camera
+// names: its position, -1 when none is; the first one without --camera.
+int cameraAsked(const ViscaOptions &options, const QStringList &listedNames);
+
 // The warning for an address other computers can reach, empty for loopback:
 // in full for standard error, and short enough for the window's status line.
 QString exposureWarning(const ViscaEndpoints &endpoints);

@@ -117,14 +117,11 @@ void HeadlessService::letGo()
 
 int HeadlessService::wantedCamera(const std::vector<DeviceInfo> &cameras) const
 {
-    if (options_.cameraName) {
-        for (const DeviceInfo &camera : cameras)
-            if (QString::fromStdString(camera.name) == *options_.cameraName)
-                return camera.index;
-        return -1;
-    }
-    const int number = options_.cameraNumber.value_or(0);
-    return number < int(cameras.size()) ? cameras[std::size_t(number)].index : -1;
+    QStringList names;
+    for (const DeviceInfo &camera : cameras)
+        names << QString::fromStdString(camera.name);
+    const int position = cameraAsked(options_, names);
+    return position < 0 ? -1 : cameras[std::size_t(position)].index;
 }
 
 // Each state is told once, not at every retry.

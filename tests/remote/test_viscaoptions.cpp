@@ -67,6 +67,37 @@ private slots:
                  expected);
     }
 
+    void choosesTheCameraAsked_data()
+    {
+        QTest::addColumn<QString>("camera");   // --camera's value, empty: not given
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<int>("position");
+        const QStringList two{"PTZ Camera A", "PTZ Camera B"};
+        QTest::newRow("the first by default") << "" << two << 0;
+        QTest::newRow("none listed") << "" << QStringList{} << -1;
+        QTest::newRow("number 1") << "1" << two << 1;
+        QTest::newRow("number beyond the list") << "2" << two << -1;
+        QTest::newRow("by name") << "PTZ Camera B" << two << 1;
+        QTest::newRow("name not listed") << "PTZ Camera C" << two << -1;
+        QTest::newRow("name is exact") << "ptz camera b" << two << -1;
+        QTest::newRow("the first of two alike") << "Twin" << QStringList{"Twin", "Twin"} << 0;
+    }
+    void choosesTheCameraAsked()
+    {
+        QFETCH(QString, camera);
+        QFETCH(QStringList, listed);
+        QFETCH(int, position);
+        QCommandLineParser parser;
+        addViscaOptions(parser);
+        QStringList arguments{"ptz-panel", "--headless", "--visca"};
+        if (!camera.isEmpty())
+            arguments << "--camera" << camera;
+        QVERIFY(parser.parse(expandViscaShorthand(arguments)));
+        const ViscaOptionsRead read = readViscaOptions(parser);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(cameraAsked(read.options, listed), position);
+    }
+
     void bareViscaBeforeAnAddressLeavesItStray()
     {
         QCOMPARE(expandViscaShorthand({"ptz-panel", "--visca", "0.0.0.0", "--", "--visca"}),
