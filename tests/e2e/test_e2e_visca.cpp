@@ -133,6 +133,7 @@ private slots:
     void clientGoneMidMove();
     void ptzctlAgainstThePanel_data();
     void ptzctlAgainstThePanel();
+    void silentCamera();
     void unpluggedCamera();
     void headlessReopensAReturningCamera();
 
@@ -430,8 +431,24 @@ void TestE2EVisca::ptzctlAgainstThePanel()
     QCOMPARE(rig.wire(cam), wire);
 }
 
-// Unplugged: every command is refused (ptzctl says so), a position cannot
-// be asked for, and nothing reaches a camera. Last, as it takes the window's camera.
+// A camera that stops answering holds a command no longer than the
+// controller's deadline: the command is refused, so is the next one at
+// once, and an inquiry is answered with a syntax error, never 41.
+void TestE2EVisca::silentCamera()
+{
+    rig.bus.setFault(cam, Control::PanTiltRelative, Fault::NoAnswer);
+    TcpClient client;
+    QVERIFY(client.connectTo(tcpPort()));
+    QCOMPARE(client.send(hx("81 01 06 01 0C 0C 01 03 FF"), 1), hexes(kNotExecutable));
+    QCOMPARE(client.send(hx("81 01 06 04 FF"), 1), hexes(kNotExecutable));
+    QCOMPARE(client.send(hx("81 09 04 47 FF"), 1), hexes(kSyntaxError));
+    // The one request that reached the camera, still waiting (so without data).
+    QCOMPARE(rig.wire(cam), QStringList{"21 01 0E00 0100 0004 [] pending"});
+}
+
+// Unplugged (after the silent camera: the unplug ends its stuck request):
+// every command is refused (ptzctl says so), a position cannot be asked
+// for, and nothing reaches a camera. Last, as it takes the window's camera.
 void TestE2EVisca::unpluggedCamera()
 {
     const int devnum = rig.bus.deviceNumber(cam);
