@@ -232,14 +232,6 @@ Parsed parseBroadcast(const QByteArray &message)
 
 } // namespace
 
-bool Command::operator==(const Command &o) const
-{
-    return action == o.action && panDirection == o.panDirection && panSpeed == o.panSpeed
-        && tiltDirection == o.tiltDirection && tiltSpeed == o.tiltSpeed
-        && direction == o.direction && speed == o.speed && number == o.number
-        && function == o.function && state == o.state;
-}
-
 Parsed parse(const QByteArray &message)
 {
     const int n = message.size();

@@ -73,9 +73,6 @@ struct Command {
     int number = 0;
     Function function = Function::Flip;
     Switch state = Switch::On;
-
-    bool operator==(const Command &o) const;
-    bool operator!=(const Command &o) const { return !(*this == o); }
 };
 
 enum class ParseError {

@@ -22,10 +22,7 @@ HeadlessService::HeadlessService(CameraController &controller, const ViscaOption
                 .arg(QString::fromStdString(StatusText(status))));
         retry_.start();
     });
-    connect(&controller_, &CameraController::cameraGone, this, [this] {
-        say(QStringLiteral("camera gone (unplugged?); waiting for it to come back"));
-        retry_.start();
-    });
+    connect(&controller_, &CameraController::cameraGone, this, &HeadlessService::letGo);
     visca_.target().setFailureHandler([this] {
         if (presenceCheckQueued_)
             return;
