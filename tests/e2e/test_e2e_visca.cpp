@@ -253,12 +253,16 @@ void TestE2EVisca::networkCommandsShowInTheWindow()
     QCOMPARE(af->text(), QString("AF"));
     QCOMPARE(client.send(hx("81 01 04 38 03 FF"), 2), hexes(kDone));
     QCOMPARE(af->text(), QString("MF"));
-    // Flip is on now: the window's flip button turns it off.
+    // Flip is on now, and shows so: the window's flip button turns it off.
+    auto *flip = rig.find<QPushButton>("BT_Flip");
+    QVERIFY(!flip->isChecked());
     QCOMPARE(client.send(hx("81 01 04 66 02 FF"), 2), hexes(kDone));
+    QVERIFY(flip->isChecked());
     rig.openImagePanel();
     rig.bus.clearLogs();
-    click(rig.find<QPushButton>("BT_Flip"));
+    click(flip);
     QCOMPARE(rig.wire(cam), QStringList{roll(4)});
+    QVERIFY(!flip->isChecked());
     // The focus inquiry reports what the window shows, whoever set it.
     QCOMPARE(client.send(hx("81 09 04 38 FF"), 1), hexes({"90 50 03 FF"}));
     rig.bus.clearLogs();
