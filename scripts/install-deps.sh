@@ -14,6 +14,7 @@ PACKAGES=(
   gstreamer1.0-tools gstreamer1.0-pipewire
   fonts-liberation2
   libbenchmark-dev
+  libqt5svg5-dev
   xvfb x11-xserver-utils xdotool imagemagick
   python3
 )
