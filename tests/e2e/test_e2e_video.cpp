@@ -126,6 +126,7 @@ private slots:
     void consumerGetsEveryFrame_data();
     void consumerGetsEveryFrame();
     void controlRequestsReachTheCameraWhileItStreams();
+    void headlessPanelSharesItsCamera();
     void cameraOpenedAgainWhileStreaming_data();
     void cameraOpenedAgainWhileStreaming();
 
@@ -266,6 +267,45 @@ void TestE2EVideo::controlRequestsReachTheCameraWhileItStreams()
     const std::vector<std::int64_t> numbers = consumer.tags();
     QCOMPARE(numbers.size(), std::size_t(60));
     QVERIFY2(gaps(numbers) == 0, qPrintable(listed(numbers)));
+}
+
+// The real program without a window, on the demo's emulated cameras (in the
+// demo launcher's own process), shares its camera the same way.
+void TestE2EVideo::headlessPanelSharesItsCamera()
+{
+    QProcess demo;
+    demo.setProcessEnvironment(pipewire.environment());
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    demo.start(PTZ_SIM, {"--", PTZ_PANEL, "--headless", "--visca", "--visca-udp-port=0", "--visca-tcp-port=0",
+                         "--visca-raw-udp-port=0"});
+    QVERIFY(demo.waitForStarted(5000));
+    const QString demoNode = QStringLiteral("ptz-panel.camera-1209-8888-PTZSIM-A");
+    const bool seen = PrivatePipeWire::waitFor([&] { return pipewire.query({"ls", "Node"}).contains(demoNode); }, 10000);
+    bool consumed = false;
+    std::vector<std::int64_t> numbers;
+    std::vector<int> sizes;
+    QByteArray output;
+    if (seen) {
+        Consumer consumer(pipewire, demoNode, "video/x-raw,format=NV12,width=1280,height=720", 30, false);
+        consumed = consumer.finish(20000);
+        numbers = consumer.sequences(&sizes);
+        output = consumer.output();
+    }
+    demo.terminate();
+    if (!demo.waitForFinished(10000)) {
+        demo.kill();
+        demo.waitForFinished(2000);
+    }
+    const QByteArray told = demo.readAll();
+    QVERIFY2(seen, told.constData());
+    QVERIFY2(consumed, output.constData());
+    QCOMPARE(numbers.size(), std::size_t(30));
+    QVERIFY2(gaps(numbers) == 0, qPrintable(listed(numbers)));
+    for (int size : sizes)
+        QCOMPARE(size, 1280 * 720 * 3 / 2);
+    QVERIFY2(told.contains("camera A: streaming MJPEG 1280x720 30 fps"), told.constData());
+    QVERIFY2(told.contains("camera A: streaming stopped"), told.constData());
+    QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
 }
 
 // The consumer stays linked to the node while the camera is closed or
