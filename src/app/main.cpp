@@ -11,6 +11,7 @@
 #include "headless.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
+#include "previewwindow.h"
 #include "quitonsignal.h"
 #include "scalepolicy.h"
 #include "videosharing.h"
@@ -102,6 +103,9 @@ int main(int argc, char **argv)
     // as well; the first camera to open clears the line again.
     if (!videoOff.isEmpty())
         window.setStatusText(videoOff);
+    std::optional<PreviewWindow> preview;
+    if (video)
+        preview.emplace(&window, video.get());
     std::optional<ViscaService> remote;
     if (visca.serve) {
         remote.emplace(window.cameraController());

@@ -54,6 +54,23 @@ std::optional<CameraChoice> choiceFor(OfferedFormat format, int width, int heigh
     return best;
 }
 
+VideoMode previewModeFor(const std::vector<VideoMode> &modes)
+{
+    const auto better = [](const VideoMode &a, const VideoMode &b) {
+        if (a.format != b.format)
+            return a.format == PixelFormat::Mjpeg;
+        const long areaA = static_cast<long>(a.width) * a.height, areaB = static_cast<long>(b.width) * b.height;
+        if (areaA != areaB)
+            return areaA < areaB;
+        return a.fps > b.fps;
+    };
+    VideoMode best = modes.front();
+    for (const VideoMode &mode : modes)
+        if (better(mode, best))
+            best = mode;
+    return best;
+}
+
 std::size_t offeredFrameBytes(OfferedFormat format, int width, int height)
 {
     const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

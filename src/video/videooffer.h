@@ -44,6 +44,11 @@ struct CameraChoice {
 std::optional<CameraChoice> choiceFor(OfferedFormat format, int width, int height, int fps,
                                       const std::vector<VideoMode> &modes);
 
+// The mode the camera streams in for the preview alone: the smallest MJPEG
+// size (little to carry, quick to decode), else the smallest YUYV one, at
+// its highest rate. The modes must not be empty.
+VideoMode previewModeFor(const std::vector<VideoMode> &modes);
+
 // Bytes of one frame as the consumer gets it; for MJPEG the most a frame
 // may take.
 std::size_t offeredFrameBytes(OfferedFormat format, int width, int height);

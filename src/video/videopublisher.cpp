@@ -153,10 +153,19 @@ public:
     std::optional<CameraChoice> applied;     // what the camera streams now
     FrameCounts retiredCounts;
 
-    // What the consumer wants, from PipeWire's thread to the worker.
+    // What the consumer and the preview want, from their threads to the
+    // worker: the consumer's mode first, else the preview's.
     std::mutex wantMutex;
     std::condition_variable wantChanged;
+    std::optional<CameraChoice> consumerWants;
+    bool previewWants = false;
+    std::vector<VideoMode> cameraModes;
     std::optional<CameraChoice> wanted;
+    void decideWant();   // wantMutex held
+
+    // The preview, which gets every frame before it is published.
+    std::mutex previewMutex;
+    FrameSink *preview = nullptr;
     std::uint64_t generation = 0;
     std::atomic<bool> quitting{false};
     std::thread worker;
@@ -200,6 +209,10 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
     context = loop ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
     if (!context || pw_thread_loop_start(loop) != 0) {
         *whyNot = "PipeWire cannot start here";
+        if (loop && !context) {
+            pw_thread_loop_destroy(loop);
+            loop = nullptr;
+        }
         return false;
     }
     {
@@ -208,13 +221,13 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
         if (core)
             pw_core_add_listener(core, &coreListener, &kCoreEvents, this);
     }
-    if (!core) {
+    if (!core)
         *whyNot = "PipeWire is not running";
-        return false;
-    }
+    // The camera's video is taken also when it cannot be shared: the
+    // preview shows it.
     worker = std::thread([this] { workLoop(); });
     decoder = std::thread([this] { decodeLoop(); });
-    return true;
+    return core != nullptr;
 }
 
 bool VideoPublisher::Impl::shutDown(std::chrono::milliseconds limit)
@@ -272,6 +285,8 @@ void VideoPublisher::Impl::onCoreError(void *data, uint32_t id, int, int res, co
 
 void VideoPublisher::Impl::createNode(const CameraIdentity &identity, const std::vector<VideoMode> &modes)
 {
+    if (!core)
+        return;   // nothing is shared: the video is the preview's alone
     auto fresh = std::make_unique<Node>();
     fresh->owner = this;
     fresh->identity = identity;
@@ -320,9 +335,8 @@ void VideoPublisher::Impl::destroyNode()
     pw_stream_destroy(node->stream);
     node.reset();
     std::lock_guard<std::mutex> want(wantMutex);
-    wanted.reset();
-    ++generation;
-    wantChanged.notify_all();
+    consumerWants.reset();
+    decideWant();
 }
 
 void VideoPublisher::Impl::onStateChanged(void *data, pw_stream_state, pw_stream_state state, const char *)
@@ -365,6 +379,15 @@ void VideoPublisher::Impl::wantFromNode()
         choice = choiceFor(node->format->format, node->format->width, node->format->height, node->format->fps,
                            node->modes);
     std::lock_guard<std::mutex> lock(wantMutex);
+    consumerWants = choice;
+    decideWant();
+}
+
+void VideoPublisher::Impl::decideWant()
+{
+    std::optional<CameraChoice> choice = consumerWants;
+    if (!choice && previewWants && !cameraModes.empty())
+        choice = CameraChoice{previewModeFor(cameraModes), false};
     if (choice == wanted)
         return;
     wanted = choice;
@@ -418,6 +441,11 @@ void VideoPublisher::Impl::workLoop()
 
 void VideoPublisher::Impl::frameArrived(const VideoFrame &frame)
 {
+    {
+        std::lock_guard<std::mutex> lock(previewMutex);
+        if (preview)
+            preview->frameArrived(frame);
+    }
     if (!decoding) {
         const OfferedFormat own = frame.mode.format == PixelFormat::Yuyv ? OfferedFormat::Yuy2 : OfferedFormat::Mjpeg;
         publish(own, frame.mode, frame.data, frame.bytes, frame.sequence, frame.arrivalNs);
@@ -508,17 +536,32 @@ void VideoPublisher::Impl::publish(OfferedFormat format, const VideoMode &mode, 
 
 VideoPublisher::VideoPublisher() : d(std::make_unique<Impl>()) {}
 
-std::unique_ptr<VideoPublisher> VideoPublisher::connect(std::string *whyNot)
+std::unique_ptr<VideoPublisher> VideoPublisher::start(std::string *whyNotShared)
 {
     std::string reason;
     std::unique_ptr<VideoPublisher> publisher(new VideoPublisher);
-    if (!publisher->d->connect(&reason)) {
-        if (whyNot)
-            *whyNot = reason;
+    if (!publisher->d->connect(&reason) && whyNotShared)
+        *whyNotShared = reason;
+    if (!publisher->d->loop)
         return nullptr;
-    }
     setCameraHandleObserver(publisher.get());
     return publisher;
+}
+
+bool VideoPublisher::shared() const
+{
+    return d->core != nullptr;
+}
+
+void VideoPublisher::setPreview(FrameSink *sink)
+{
+    {
+        std::lock_guard<std::mutex> lock(d->previewMutex);
+        d->preview = sink;
+    }
+    std::lock_guard<std::mutex> lock(d->wantMutex);
+    d->previewWants = sink != nullptr;
+    d->decideWant();
 }
 
 VideoPublisher::~VideoPublisher()
@@ -549,6 +592,9 @@ void VideoPublisher::handleOpened(uvc_device_handle *devh)
             if (!modes.empty())
                 d->createNode(identity, modes);
         }
+        std::lock_guard<std::mutex> want(d->wantMutex);
+        d->cameraModes = modes;
+        d->decideWant();
     }
     // A consumer still linked to the node of a camera that came back gets
     // its video again.

@@ -13,6 +13,7 @@
 // still linked gets its video again.
 
 #include "handleobserver.h"
+#include "videostream.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,19 @@
 
 class VideoPublisher : public CameraHandleObserver {
 public:
-    // Connects to the PipeWire of the session and becomes the camera
-    // layer's handle observer. nullptr, with the reason in whyNot, when
-    // PipeWire is not running.
-    static std::unique_ptr<VideoPublisher> connect(std::string *whyNot);
+    // Becomes the camera layer's handle observer and connects to the
+    // PipeWire of the session. Without PipeWire it shares nothing (shared()
+    // is false, the reason in whyNotShared) and serves the preview alone;
+    // nullptr only when not even that can run.
+    static std::unique_ptr<VideoPublisher> start(std::string *whyNotShared);
+    bool shared() const;
+
+    // Where the preview's frames go, nullptr while it is hidden. While a
+    // preview is set the camera streams even without a consumer (in a small
+    // mode of its own, or in the consumer's while one is linked); the sink
+    // gets every frame on libuvc's thread and must return at once. Unset,
+    // the sink gets nothing more once this returns.
+    void setPreview(FrameSink *sink);
     // Stops the video, removes the node and disconnects. The camera layer
     // must not be opening or closing a camera meanwhile.
     ~VideoPublisher() override;

@@ -14,8 +14,8 @@ std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &pars
     if (parser.isSet(kNoVideo))
         return nullptr;
     std::string whyNot;
-    std::unique_ptr<VideoPublisher> publisher = VideoPublisher::connect(&whyNot);
-    if (!publisher && offMessage)
+    std::unique_ptr<VideoPublisher> publisher = VideoPublisher::start(&whyNot);
+    if ((!publisher || !publisher->shared()) && offMessage)
         *offMessage = QStringLiteral("Video sharing is off: %1").arg(QString::fromStdString(whyNot));
     return publisher;
 }

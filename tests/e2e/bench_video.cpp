@@ -1,8 +1,8 @@
 // Figures of the shared video, not a test: latency from the camera's
 // capture to a consumer in another process (median and 99th percentile),
 // the panel process's CPU per stream for passthrough and for MJPEG decoded
-// to NV12, the decode time of one frame, and the cost of a shared camera
-// that nobody takes. The panel side runs in this process (emulated camera,
+// to NV12, the decode time of one frame, the preview's cost, and the cost of
+// a shared camera that nobody takes. The panel side runs in this process (emulated camera,
 // real libuvc, VideoPublisher) against a PipeWire of its own; the consumer
 // is this program again with --consume, a plain pw_stream.
 //
@@ -12,6 +12,7 @@
 
 #include "emucam.h"
 #include "nv12decoder.h"
+#include "previewfeed.h"
 #include "privatepipewire.h"
 #include "usbdevice.h"
 #include "videopublisher.h"
@@ -24,6 +25,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -202,8 +204,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::string whyNot;
-    std::unique_ptr<VideoPublisher> video = VideoPublisher::connect(&whyNot);
-    if (!video) {
+    std::unique_ptr<VideoPublisher> video = VideoPublisher::start(&whyNot);
+    if (!video || !video->shared()) {
         std::fprintf(stderr, "bench_video: %s\n", whyNot.c_str());
         return 1;
     }
@@ -226,6 +228,24 @@ int main(int argc, char **argv)
     std::printf("idle, node published, no consumer: %.2f %% CPU, camera streaming: %s, frames sent: %llu\n",
                 100 * (cpuSeconds() - before) / seconds, bus.state(camera).streaming ? "yes" : "no",
                 static_cast<unsigned long long>(bus.state(camera).framesSent));
+
+    {
+        // The preview alone: the camera in its preview mode, at most fifteen
+        // small pictures a second.
+        PreviewFeed feed;
+        std::atomic<int> pictures{0};
+        QObject::connect(&feed, &PreviewFeed::pictureReady, &feed, [&](const QImage &) { ++pictures; },
+                         Qt::DirectConnection);
+        video->setPreview(&feed);
+        PrivatePipeWire::waitFor([&] { return pictures > 0; }, 5000);
+        before = cpuSeconds();
+        const int first = pictures;
+        QThread::sleep(static_cast<unsigned long>(seconds));
+        std::printf("preview alone (%s): %.1f pictures a second, %.1f %% CPU\n", bus.state(camera).streamMode.c_str(),
+                    double(pictures - first) / seconds, 100 * (cpuSeconds() - before) / seconds);
+        video->setPreview(nullptr);
+        PrivatePipeWire::waitFor([&] { return !bus.state(camera).streaming; }, 5000);
+    }
 
     const Case cases[] = {
         {"YUYV 640x480 passthrough", "YUY2", 640, 480},

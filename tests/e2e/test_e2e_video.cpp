@@ -5,6 +5,7 @@
 
 #include "panelrig.h"
 #include "privatepipewire.h"
+#include "previewfeed.h"
 #include "videosharing.h"
 
 #include <QJsonArray>
@@ -127,6 +128,7 @@ private slots:
     void consumerGetsEveryFrame();
     void controlRequestsReachTheCameraWhileItStreams();
     void headlessPanelSharesItsCamera();
+    void previewStreamsOnlyWhileShown();
     void cameraOpenedAgainWhileStreaming_data();
     void cameraOpenedAgainWhileStreaming();
 
@@ -161,7 +163,7 @@ void TestE2EVideo::initTestCase()
     addVideoOptions(commandLine);
     commandLine.parse({"ptz-panel"});
     video = startVideoSharing(commandLine, &off);
-    QVERIFY2(video, qPrintable(off));
+    QVERIFY2(video && video->shared(), qPrintable(off));
 }
 
 void TestE2EVideo::cleanup()
@@ -306,6 +308,30 @@ void TestE2EVideo::headlessPanelSharesItsCamera()
     QVERIFY2(told.contains("camera A: streaming MJPEG 1280x720 30 fps"), told.constData());
     QVERIFY2(told.contains("camera A: streaming stopped"), told.constData());
     QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+}
+
+// The preview takes the camera's video with no consumer linked, at most
+// fifteen pictures a second of the camera's thirty; hidden, the camera stops.
+void TestE2EVideo::previewStreamsOnlyWhileShown()
+{
+    const int cam = startWithCamera();
+    PreviewFeed feed;
+    QSignalSpy pictures(&feed, &PreviewFeed::pictureReady);
+    const std::size_t from = rig.bus.events(cam).size();
+    video->setPreview(&feed);
+    QVERIFY(rig.bus.waitForText(cam, "streaming MJPEG 640x480 30 fps", 5s, from));
+    QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 6, 10000);
+    video->setPreview(nullptr);
+    QVERIFY(rig.bus.waitForText(cam, "streaming stopped: interface reset", 5s, from));
+    const std::uint64_t sent = rig.bus.state(cam).framesSent;
+    QVERIFY2(static_cast<std::uint64_t>(pictures.count()) <= sent / 2 + 1,
+             qPrintable(QStringLiteral("%1 pictures of %2 frames").arg(pictures.count()).arg(sent)));
+    QCOMPARE(pictures.first().first().value<QImage>().size(), QSize(320, 240));
+
+    // Hidden, it costs nothing: the camera sends no more.
+    QTest::qWait(300);
+    QCOMPARE(rig.bus.state(cam).framesSent, sent);
+    QVERIFY(!video->cameraStreaming());
 }
 
 // The consumer stays linked to the node while the camera is closed or

@@ -98,6 +98,8 @@ private slots:
     void offers();
     void choice_data();
     void choice();
+    void previewMode_data();
+    void previewMode();
     void nodeName_data();
     void nodeName();
     void decodesToNv12_data();
@@ -149,6 +151,23 @@ void TestVideoOffer::choice()
     QFETCH(int, fps);
     QFETCH(QString, expected);
     QCOMPARE(describe(choiceFor(format, width, height, fps, kCamera)), expected);
+}
+
+void TestVideoOffer::previewMode_data()
+{
+    QTest::addColumn<Modes>("modes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the smallest mjpeg at its highest rate") << kCamera << "MJPEG 640x480 30";
+    QTest::newRow("yuyv only: the smallest")
+        << Modes{{PixelFormat::Yuyv, 640, 480, 30}, {PixelFormat::Yuyv, 320, 240, 15}, {PixelFormat::Yuyv, 320, 240, 30}}
+        << "YUYV 320x240 30";
+}
+
+void TestVideoOffer::previewMode()
+{
+    QFETCH(Modes, modes);
+    QFETCH(QString, expected);
+    QCOMPARE(describe(Choice{CameraChoice{previewModeFor(modes), false}}), expected);
 }
 
 void TestVideoOffer::nodeName_data()

@@ -1,5 +1,6 @@
 // The panel without PipeWire, and with --no-video: no sharing, and a reason
-// only when the user did not ask for none. Runs with a runtime directory of
+// only when the user did not ask for none; without PipeWire the video still
+// serves the preview. Runs with a runtime directory of
 // its own, where no PipeWire listens.
 
 #include "videosharing.h"
@@ -29,21 +30,28 @@ void TestVideoSharing::initTestCase()
 void TestVideoSharing::offWithoutPipeWire_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("preview");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no pipewire") << QStringList{"ptz-panel"} << "Video sharing is off: PipeWire is not running";
-    QTest::newRow("--no-video") << QStringList{"ptz-panel", "--no-video"} << QString();
+    QTest::newRow("no pipewire: the preview alone") << QStringList{"ptz-panel"} << true
+                                                    << "Video sharing is off: PipeWire is not running";
+    QTest::newRow("--no-video: no video at all") << QStringList{"ptz-panel", "--no-video"} << false << QString();
 }
 
 void TestVideoSharing::offWithoutPipeWire()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, preview);
     QFETCH(QString, message);
     QCommandLineParser parser;
     addVideoOptions(parser);
     QVERIFY(parser.parse(arguments));
     QString off;
     const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
-    QVERIFY(!video);
+    QCOMPARE(video != nullptr, preview);
+    if (video) {
+        QVERIFY(!video->shared());
+        QCOMPARE(video->nodeName(), std::string());
+    }
     QCOMPARE(off, message);
 }
 
