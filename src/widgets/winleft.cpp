@@ -63,8 +63,8 @@ void WinLeft::on_BT_Reset_clicked()
     emit BT_Pressed(ResetImage);
 }
 
-// Only user clicks are reported: the main window sets the box from the
-// camera's state with setChecked, which must not echo back as a command.
+// clicked, not toggled: only the user's own clicks are commands, so a
+// setChecked from code can never echo back to the camera.
 void WinLeft::on_Cb_WB_clicked(bool checked)
 {
     emit BT_Pressed(checked ? WbAutoOn : WbAutoOff);

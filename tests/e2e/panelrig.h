@@ -147,7 +147,6 @@ inline QStringList loadReads()
     return out;
 }
 
-// Closes every modal box as soon as it is up and remembers what it said.
 // One window per test in front of the cameras the test adds; the cameras
 // are unplugged afterwards. The program never deletes its camera object, so
 // a window's camera stays held until it is unplugged.
