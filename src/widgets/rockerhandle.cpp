@@ -1,5 +1,6 @@
 #include "rockerhandle.h"
 
+#include "designdpi.h"
 #include "joystickmath.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr int kTickMs = 100;
-constexpr double kDesignDpi = 72.0;
 constexpr int kSizeUnits = 100;
 
 const QColor kKnobLeft(117, 165, 249);

@@ -172,9 +172,7 @@ void TestE2EFaults::unpluggedCameraLeavesAWorkingWindow()
     const int cam = rig.addCamera();
     rig.start();
     rig.openImagePanel();
-    const int devnum = rig.bus.deviceNumber(cam);
-    rig.bus.unplug(cam);
-    QVERIFY(rig.libusbSawRemoval(devnum));
+    QVERIFY(rig.unplugAndWait(cam));
     WarningCatcher catcher;
 
     auto *joystick = rig.find<QWidget>("widget");
@@ -206,9 +204,7 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     const int camA = rig.addCamera(a);
     const int camB = rig.addCamera(b);
     rig.start();
-    const int devnum = rig.bus.deviceNumber(camA);
-    rig.bus.unplug(camA);
-    QVERIFY(rig.libusbSawRemoval(devnum));
+    QVERIFY(rig.unplugAndWait(camA));
     WarningCatcher catcher;
 
     // The open camera is gone: letting it go must not reach uvc_close,

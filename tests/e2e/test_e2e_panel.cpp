@@ -340,7 +340,7 @@ void TestE2EPanel::presetsStoredAndRecalled()
     const CameraState s = rig.bus.state(cam);
     QVERIFY(!s.presets.count(5));
     QCOMPARE(s.presets.at(0), there);
-    QVERIFY(rig.bus.waitForText(cam, "preset 8 recall (empty)", std::chrono::milliseconds(0)));
+    QVERIFY(rig.bus.waitForText(cam, "preset 8 recalled (empty)", std::chrono::milliseconds(0)));
     QCOMPARE(s.position, there);
 }
 
@@ -523,9 +523,7 @@ void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack()
     const int cam = startWithCamera();
     QVERIFY(!rig.bus.state(cam).kernelDriverAttached);
     if (unplugged) {
-        const int devnum = rig.bus.deviceNumber(cam);
-        rig.bus.unplug(cam);
-        QVERIFY(rig.libusbSawRemoval(devnum));
+        QVERIFY(rig.unplugAndWait(cam));
     }
 
     // The application's own loop, as the program runs it.
