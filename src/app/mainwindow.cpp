@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QDebug>
-#include <QDesktopWidget>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -502,7 +501,7 @@ void MainWindow::WB_Change(int position) { imageSliderMoved(ImageControlId::Whit
 
 bool MainWindow::Screen_edge()
 {
-    return x() + width() >= QApplication::desktop()->width();
+    return x() + width() >= desktopWidth();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -529,7 +528,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 void MainWindow::leaveEvent(QEvent *event)
 {
     if (edge_flag) {
-        const int desktop = QApplication::desktop()->width();
+        const int desktop = desktopWidth();
         setGeometry(desktop - width() + kDockStrip, y(), width(), height());
         const int span = left_flag ? width() : ui->Win_Right->width();
         for (int step : slideOutSteps(span))
@@ -543,7 +542,7 @@ void MainWindow::enterEvent(QEvent *event)
 {
     // With the left panel open, only the slid-out position brings the window
     // back; a pointer entering a window that is in view changes nothing.
-    const bool comeBack = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
+    const bool comeBack = !left_flag || x() == desktopWidth() - kDockStrip;
     if (comeBack) {
         if (edge_flag) {
             const int span = left_flag ? width() : ui->Win_Right->width();

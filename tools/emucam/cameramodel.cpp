@@ -322,48 +322,74 @@ const CameraModel::ControlValue *CameraModel::find(Control control) const
 
 Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &event)
 {
+    event.op = requestName(setup.bRequest);
+    ControlValue *value = lookUp(setup, event);
+    if (!value) {
+        const std::uint8_t entity = setup.wIndex >> 8;
+        const bool unitExists = entity == kInterfaceEntity || entity == kCameraTerminalId
+                                || (entity == kProcessingUnitId && config_.processingUnit);
+        return stall(unitExists ? ErrorCode::InvalidControl : ErrorCode::InvalidUnit);
+    }
+    auto fault = faults_.find(value->control);
+    if (fault != faults_.end() && fault->second != Fault::None)
+        return misbehave(fault->second, *value, setup, event);
+    if (setup.bRequest == kSetCur)
+        return take(*value, setup, out, event);
+    return answer(*value, setup, event);
+}
+
+// The control a class request addresses, with the event named after it;
+// none when the camera has no such control.
+CameraModel::ControlValue *CameraModel::lookUp(const Setup &setup, Event &event)
+{
     const std::uint8_t entity = setup.wIndex >> 8;
     const std::uint8_t selector = setup.wValue >> 8;
-    event.op = requestName(setup.bRequest);
     ControlValue *value = find(entity, selector);
     if (!value) {
         std::ostringstream t;
         t << "entity " << int(entity) << " selector " << int(selector);
         event.control = "unknown";
         event.text = t.str();
-        const bool unitExists = entity == kInterfaceEntity || entity == kCameraTerminalId
-                                || (entity == kProcessingUnitId && config_.processingUnit);
-        return stall(unitExists ? ErrorCode::InvalidControl : ErrorCode::InvalidUnit);
+        return nullptr;
     }
     event.control = controlInfo(value->control).name;
     event.text = event.op + " " + event.control;
+    return value;
+}
 
-    auto fault = faults_.find(value->control);
-    if (fault != faults_.end() && fault->second != Fault::None) {
-        Answer a;
-        switch (fault->second) {
-        case Fault::Stall:
-            return stall(ErrorCode::NotReady);
-        case Fault::NoAnswer:
-            a.outcome = Outcome::Pending;
-            return a;
-        case Fault::Short:
-        case Fault::None:
-            break;
-        }
-        a.outcome = Outcome::Short;
-        a.actualLength = setup.wLength / 2;
-        if (setup.bmRequestType & kDirectionIn) {
-            a.data = encode(value->fields, Which::Cur);
-            a.data.resize(std::min<std::size_t>(a.data.size(), a.actualLength));
-            a.data.resize(a.actualLength, 0);
-        }
-        event.bytes = a.data;
+// A request to a control with a fault switched on: it stalls, never
+// completes, or moves half of what was asked and changes nothing.
+Answer CameraModel::misbehave(Fault fault, const ControlValue &value, const Setup &setup,
+                              Event &event)
+{
+    Answer a;
+    switch (fault) {
+    case Fault::Stall:
+        return stall(ErrorCode::NotReady);
+    case Fault::NoAnswer:
+        a.outcome = Outcome::Pending;
         return a;
+    case Fault::Short:
+    case Fault::None:
+        break;
     }
+    a.outcome = Outcome::Short;
+    a.actualLength = setup.wLength / 2;
+    if (setup.bmRequestType & kDirectionIn) {
+        a.data = encode(value.fields, Which::Cur);
+        a.data.resize(std::min<std::size_t>(a.data.size(), a.actualLength));
+        a.data.resize(a.actualLength, 0);
+    }
+    event.bytes = a.data;
+    return a;
+}
 
-    const bool errorControl = value->control == Control::RequestErrorCode;
-    const int len = length(value->fields);
+// A GET request to a working control: the answer of exactly wLength bytes,
+// told in the event with its decoded values.
+Answer CameraModel::answer(const ControlValue &value, const Setup &setup, Event &event)
+{
+    const bool errorControl = value.control == Control::RequestErrorCode;
+    const int len = length(value.fields);
     Answer a;
     switch (setup.bRequest) {
     case kGetInfo:
@@ -374,7 +400,7 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
         break;
     case kGetCur:
         a.data = errorControl ? Bytes{static_cast<std::uint8_t>(error_)}
-                              : encode(value->fields, Which::Cur);
+                              : encode(value.fields, Which::Cur);
         break;
     case kGetMin:
     case kGetMax:
@@ -382,28 +408,11 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
     case kGetDef:
         if (errorControl)
             return stall(ErrorCode::InvalidRequest);
-        a.data = encode(value->fields, setup.bRequest == kGetMin   ? Which::Min
-                                       : setup.bRequest == kGetMax ? Which::Max
-                                       : setup.bRequest == kGetRes ? Which::Res
-                                                                   : Which::Def);
+        a.data = encode(value.fields, setup.bRequest == kGetMin   ? Which::Min
+                                      : setup.bRequest == kGetMax ? Which::Max
+                                      : setup.bRequest == kGetRes ? Which::Res
+                                                                  : Which::Def);
         break;
-    case kSetCur: {
-        if (errorControl || setup.wLength != len || static_cast<int>(out.size()) != len)
-            return stall(ErrorCode::InvalidRequest);
-        const std::vector<std::int32_t> v = decode(value->fields, out);
-        for (std::size_t i = 0; i < v.size(); ++i)
-            if (v[i] < value->fields[i].min || v[i] > value->fields[i].max) {
-                event.bytes = out;
-                return stall(ErrorCode::OutOfRange);
-            }
-        for (std::size_t i = 0; i < v.size(); ++i)
-            value->fields[i].cur = v[i];
-        event.bytes = out;
-        a.actualLength = len;
-        apply(*value, event);
-        error_ = ErrorCode::None;
-        return a;
-    }
     default:
         return stall(ErrorCode::InvalidRequest);
     }
@@ -417,10 +426,32 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
     t << event.text << " =";
     for (std::int32_t v : decode(setup.bRequest == kGetInfo || setup.bRequest == kGetLen
                                      ? std::vector<Field>{{static_cast<int>(a.data.size())}}
-                                     : value->fields,
+                                     : value.fields,
                                  a.data))
         t << ' ' << v;
     event.text = t.str();
+    return a;
+}
+
+// A SET_CUR to a working control: taken whole and within range, or not at
+// all.
+Answer CameraModel::take(ControlValue &value, const Setup &setup, const Bytes &out, Event &event)
+{
+    const int len = length(value.fields);
+    if (value.control == Control::RequestErrorCode || setup.wLength != len
+        || static_cast<int>(out.size()) != len)
+        return stall(ErrorCode::InvalidRequest);
+    event.bytes = out;
+    const std::vector<std::int32_t> v = decode(value.fields, out);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] < value.fields[i].min || v[i] > value.fields[i].max)
+            return stall(ErrorCode::OutOfRange);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        value.fields[i].cur = v[i];
+    Answer a;
+    a.actualLength = len;
+    apply(value, event);
+    error_ = ErrorCode::None;
     return a;
 }
 
