@@ -91,8 +91,8 @@ public:
         return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors; }
-    QString firstError() const { return errors.section('\n', 0, 0); }
+    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors_; }
+    QString firstError() const { return errors_.section('\n', 0, 0); }
 
     QProcess process;
     QStringList lines;
@@ -100,14 +100,14 @@ public:
 private:
     void take()
     {
-        pending += process.readAllStandardOutput();
-        errors += QString::fromLocal8Bit(process.readAllStandardError());
-        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            lines << QString::fromUtf8(pending.left(end));
+        pending_ += process.readAllStandardOutput();
+        errors_ += QString::fromLocal8Bit(process.readAllStandardError());
+        for (int end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
+            lines << QString::fromUtf8(pending_.left(end));
     }
 
-    QByteArray pending;
-    QString errors;
+    QByteArray pending_;
+    QString errors_;
 };
 
 // A headless X server at 72 DPI, the design resolution, so that the form's
