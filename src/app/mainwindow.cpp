@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QDebug>
+#include <QDesktopWidget>
 #include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
