@@ -29,6 +29,7 @@
 #include "docking.h"
 #include "dpiscale.h"
 #include "fake_uvc.h"
+#include "requestlog.h"
 #include "imageranges.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
@@ -81,45 +82,6 @@ fake_uvc::Camera makeCamera(const char *product, int offset)
     return camera;
 }
 
-// The control requests since the last clear, as "function(arg,arg,...)".
-// Left out: the camera layer's presence check before it closes a camera (a
-// generic uvc_get_ctrl read that changes nothing), which no panel input
-// causes.
-QStringList requests()
-{
-    QStringList out;
-    for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
-        if (call.function == "uvc_get_ctrl")
-            continue;
-        QStringList args;
-        for (long arg : call.args)
-            args << QString::number(arg);
-        out << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
-    }
-    return out;
-}
-
-int callsNamed(const char *function)
-{
-    int count = 0;
-    for (const fake_uvc::Call &call : fake_uvc::calls())
-        count += call.function == function;
-    return count;
-}
-
-QString roll(int code)
-{
-    return QStringLiteral("uvc_set_roll_abs(%1)").arg(code);
-}
-
-QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
-{
-    return QStringLiteral("uvc_set_pantilt_rel(%1,%2,%3,%4)")
-        .arg(pan).arg(panSpeed).arg(tilt).arg(tiltSpeed);
-}
-
-const QString kStop = pantilt(0, 0, 0, 0);
-
 // Parses "k3 p4 t2": joystick key, pan level, tilt level, as the right panel
 // emits them.
 void emitJoystick(WinRight *panel, const QString &events)
@@ -144,13 +106,7 @@ class TestMainWindow : public QObject
 private:
     std::unique_ptr<MainWindow> m_window;
 
-    template <class T> T *find(const char *name) const
-    {
-        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template <class T> T *find(const char *name) const { return childNamed<T>(m_window.get(), name); }
     WinRight *right() const { return find<WinRight>("Win_Right"); }
     QTimer *startupTimer() const
     {
@@ -425,7 +381,7 @@ private slots:
         emitJoystick(right(), "t2 k1 k4");
         click(find<QPushButton>("BT_Menu"));
         click(find<QPushButton>("BT_Flip"));
-        QCOMPARE(requests(), (QStringList{pantilt(0, 0, 1, 4), kStop, kStop, kStop, kStop,
+        QCOMPARE(requests(), (QStringList{pantilt(0, 0, 1, 4), kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop,
                                           roll(10), roll(3)}));
     }
 
@@ -447,8 +403,8 @@ private slots:
         QTest::newRow("down-right full") << false << "p8 t8 k8"
                                          << QStringList{pantilt(1, 24, -1, 16)};
         QTest::newRow("centre stops") << false << "k3 k4"
-                                      << QStringList{pantilt(-1, 0, 0, 0), kStop, kStop, kStop,
-                                                     kStop};
+                                      << QStringList{pantilt(-1, 0, 0, 0), kPanTiltStop, kPanTiltStop, kPanTiltStop,
+                                                     kPanTiltStop};
         QTest::newRow("repeats dropped") << false << "p2 k3 k3 p2 p2 t0 k3"
                                          << QStringList{pantilt(-1, 6, 0, 0)};
         QTest::newRow("new speed while held") << false << "k1 t2 t3"
@@ -456,8 +412,8 @@ private slots:
                                                              pantilt(0, 0, 1, 4),
                                                              pantilt(0, 0, 1, 6)};
         QTest::newRow("new speed at centre") << false << "k4 p1"
-                                             << QStringList{kStop, kStop, kStop, kStop, kStop,
-                                                            kStop, kStop, kStop};
+                                             << QStringList{kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop,
+                                                            kPanTiltStop, kPanTiltStop, kPanTiltStop};
         QTest::newRow("diagonal speed change") << false << "k0 p2 t1"
                                                << QStringList{pantilt(-1, 0, 1, 0),
                                                               pantilt(-1, 6, 1, 0),
@@ -515,7 +471,7 @@ private slots:
         fake_uvc::clear_calls();
 
         release(joystick, QPoint(91, 50));
-        QCOMPARE(requests(), (QStringList{kStop, kStop, kStop, kStop}));
+        QCOMPARE(requests(), (QStringList{kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop}));
     }
 
     // ---- zoom, focus, focus mode ----------------------------------------------
