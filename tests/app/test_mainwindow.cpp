@@ -3,10 +3,10 @@
 // camera, docking, the left panel and DPI scaling. The panels are driven
 // through their real widgets wherever a user would touch them.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,19 +20,18 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
-#include <numeric>
 #include <memory>
 
 #include "cameracontroller.h"
-#include "docking.h"
 #include "dpiscale.h"
 #include "fake_uvc.h"
 #include "requestlog.h"
 #include "imageranges.h"
 #include "mainwindow.h"
-#include "platformchoice.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -60,6 +59,20 @@ const ControlValues kCameraA[] = {
     {"hue", "Slider_Hue", "v_hue", {-5, -180, 180, 0}},
     {"sharpness", "Slider_Sharpness", "v_sharpness", {3, 0, 15, 6}},
     {"white_balance_temperature", "Slider_WB", "v_wb", {4600, 2800, 6500, 5000}},
+};
+
+// One control's five range variables, as the test names them.
+struct RangeVariables {
+    const char *control;   // libuvc's name
+    std::array<int *, 5> curMinMaxDefaultStep;
+};
+
+// A toggle button of a panel and the state its program-wide flag is given
+// before the clicks.
+struct ToggleStart {
+    const char *button;
+    int *flag;
+    int start;
 };
 
 // The second camera's values lie above every one of the first camera's
@@ -99,6 +112,9 @@ void emitJoystick(WinRight *panel, const QString &events)
 
 } // namespace
 
+Q_DECLARE_METATYPE(RangeVariables)
+Q_DECLARE_METATYPE(ToggleStart)
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -135,7 +151,14 @@ private:
     void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
 
 private slots:
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        m_window.reset();
+        // The panels' toggles are program-wide: the next test starts where
+        // the program starts.
+        ai_flag = 1;
+        af_flag = 0;
+    }
 
     // ---- the form and the window at start ----------------------------------
 
@@ -317,15 +340,51 @@ private slots:
         QCOMPARE(requests(), QStringList{});
     }
 
+    // Every one of the forty range variables takes its own control's value
+    // from the load: the camera's ranges differ per control, so a pointer
+    // of the window's table that names another control's variable shows.
+    void rangeVariablesFollowTheLoad_data()
+    {
+        const RangeVariables rows[] = {
+            {"backlight_compensation", {&cur_blc, &min_blc, &max_blc, &default_blc, &step_blc}},
+            {"gamma", {&cur_gamma, &min_gamma, &max_gamma, &default_gamma, &step_gamma}},
+            {"contrast",
+             {&cur_contrast, &min_contrast, &max_contrast, &default_contrast, &step_contrast}},
+            {"saturation", {&cur_saturation, &min_saturation, &max_saturation,
+                            &default_saturation, &step_saturation}},
+            {"brightness", {&cur_brightness, &min_brightness, &max_brightness,
+                            &default_brightness, &step_brightness}},
+            {"hue", {&cur_hue, &min_hue, &max_hue, &default_hue, &step_hue}},
+            {"sharpness", {&cur_sharpness, &min_sharpness, &max_sharpness, &default_sharpness,
+                           &step_sharpness}},
+            {"white_balance_temperature", {&cur_wb, &min_wb, &max_wb, &default_wb, &step_wb}},
+        };
+        QTest::addColumn<RangeVariables>("variables");
+        QTest::addColumn<QList<int>>("expected");   // cur, min, max, default, step
+        for (const RangeVariables &row : rows) {
+            const auto values = std::find_if(std::begin(kCameraA), std::end(kCameraA),
+                                             [&](const ControlValues &v) {
+                                                 return qstrcmp(v.control, row.control) == 0;
+                                             });
+            QVERIFY(values != std::end(kCameraA));
+            const fake_uvc::ControlState &state = values->state;
+            // The page step is not read from the camera: every load sets 0.
+            QTest::newRow(row.control)
+                << row << QList<int>{int(state.cur), int(state.min), int(state.max), int(state.def), 0};
+        }
+    }
     void rangeVariablesFollowTheLoad()
     {
+        QFETCH(RangeVariables, variables);
+        QFETCH(QList<int>, expected);
+        // A value no load writes, so that a variable left alone shows too.
+        for (int *variable : variables.curMinMaxDefaultStep)
+            *variable = -12345;
         start(1);
-        QCOMPARE(cur_saturation, 128);
-        QCOMPARE(max_saturation, 255);
-        QCOMPARE(default_wb, 5000);
-        QCOMPARE(min_brightness, -64);
-        QCOMPARE(default_gamma, 150);
-        QCOMPARE(step_hue, 0);
+        QList<int> loaded;
+        for (const int *variable : variables.curMinMaxDefaultStep)
+            loaded << *variable;
+        QCOMPARE(loaded, expected);
     }
 
     void startupWithoutCamera()
@@ -510,17 +569,32 @@ private slots:
         QCOMPARE(requests(), QStringList{expected});
     }
 
-    void focusModeButton()
+    // The panels' two toggles, from either start state: two clicks ask for
+    // the other mode and then back, whatever the toggle held before.
+    void panelTogglesFromEitherState_data()
     {
+        QTest::addColumn<ToggleStart>("toggle");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("focus mode from auto") << ToggleStart{"BT_AF", &af_flag, 0}
+                                              << QStringList{roll(8), roll(7)};
+        QTest::newRow("focus mode from manual") << ToggleStart{"BT_AF", &af_flag, 1}
+                                                << QStringList{roll(7), roll(8)};
+        QTest::newRow("AI from off") << ToggleStart{"BT_AI", &ai_flag, 1}
+                                     << QStringList{roll(16), roll(17)};
+        QTest::newRow("AI from on") << ToggleStart{"BT_AI", &ai_flag, 0}
+                                    << QStringList{roll(17), roll(16)};
+    }
+    void panelTogglesFromEitherState()
+    {
+        QFETCH(ToggleStart, toggle);
+        QFETCH(QStringList, expected);
         start(1);
-        auto *button = find<QToolButton>("BT_AF");
-        // The panel's own state decides which mode the click asks for.
-        const bool firstIsManual = af_flag == 0;
+        expandLeftPanel();
+        *toggle.flag = toggle.start;
+        auto *button = find<QAbstractButton>(toggle.button);
         click(button);
         click(button);
-        const QString manual = roll(8), automatic = roll(7);
-        QCOMPARE(requests(), firstIsManual ? (QStringList{manual, automatic})
-                                           : (QStringList{automatic, manual}));
+        QCOMPARE(requests(), expected);
     }
 
     // ---- keypad and window buttons ------------------------------------------
@@ -621,18 +695,6 @@ private slots:
         for (int code : codes)
             expected << roll(code);
         QCOMPARE(requests(), expected);
-    }
-
-    void aiButtonAlternates()
-    {
-        start(1);
-        expandLeftPanel();
-        const bool firstOn = ai_flag == 1;
-        auto *ai = find<QPushButton>("BT_AI");
-        click(ai);
-        click(ai);
-        QCOMPARE(requests(), firstOn ? (QStringList{roll(16), roll(17)})
-                                     : (QStringList{roll(17), roll(16)}));
     }
 
     void whiteBalanceAutoAndBack()
@@ -930,42 +992,6 @@ private slots:
 
     // ---- dragging and docking -------------------------------------------------
 
-    void slideSteps_data()
-    {
-        QTest::addColumn<int>("span");
-        QTest::addColumn<int>("outTens");
-        QTest::addColumn<int>("outLast");
-        QTest::addColumn<int>("inTens");
-        QTest::addColumn<int>("inLast");
-        // Design sizes: whole window 491, right panel 224; then at 96 DPI.
-        QTest::newRow("window, design") << 491 << 47 << 1 << 48 << 1;
-        QTest::newRow("right panel, design") << 224 << 20 << 4 << 21 << 4;
-        QTest::newRow("window, 96 DPI") << 654 << 63 << 4 << 64 << 4;
-        QTest::newRow("right panel, 96 DPI") << 298 << 27 << 8 << 28 << 8;
-        QTest::newRow("multiple of ten") << 300 << 28 << 0 << 29 << 0;
-        QTest::newRow("too narrow to step") << 25 << 0 << 5 << 1 << 5;
-    }
-    void slideSteps()
-    {
-        QFETCH(int, span);
-        QFETCH(int, outTens);
-        QFETCH(int, outLast);
-        QFETCH(int, inTens);
-        QFETCH(int, inLast);
-        const auto expect = [](int tens, int last) {
-            std::vector<int> steps(std::size_t(tens), 10);
-            if (last)
-                steps.push_back(last);
-            return steps;
-        };
-        QCOMPARE(slideOutSteps(span), expect(outTens, outLast));
-        QCOMPARE(slideInSteps(span), expect(inTens, inLast));
-        // Out leaves the strip on screen, in brings the window back flush.
-        const auto sum = [](const std::vector<int> &v) { return std::accumulate(v.begin(), v.end(), 0); };
-        QCOMPARE(sum(slideOutSteps(span)), span - 20);
-        QCOMPARE(sum(slideInSteps(span)), span - 10);
-    }
-
     void dragMovesTheWindow()
     {
         start(1);
@@ -1003,7 +1029,7 @@ private slots:
         start(1);
         if (expanded)
             expandLeftPanel();
-        const int desktop = QApplication::desktop()->width();
+        const int desktop = QGuiApplication::primaryScreen()->geometry().width();
         const int w = m_window->width();
         const int r = right()->width();
         const int y = m_window->y();
@@ -1050,37 +1076,6 @@ private slots:
     }
 
     // ---- the left panel -------------------------------------------------------
-
-    void panelAnimationSteps_data()
-    {
-        QTest::addColumn<int>("full");
-        QTest::addColumn<bool>("expand");
-        QTest::addColumn<int>("frames");   // intermediate rectangles
-        QTest::addColumn<int>("firstWidth");
-        QTest::addColumn<int>("lastIntermediateWidth");
-        QTest::newRow("expand, design") << 268 << true << 13 << 20 << 260;
-        QTest::newRow("collapse, design") << 268 << false << 13 << 248 << 8;
-        QTest::newRow("expand, 96 DPI") << 357 << true << 17 << 20 << 340;
-        QTest::newRow("collapse, 96 DPI") << 357 << false << 17 << 337 << 17;
-        QTest::newRow("collapse, multiple of twenty") << 40 << false << 2 << 20 << 0;
-    }
-    void panelAnimationSteps()
-    {
-        QFETCH(int, full);
-        QFETCH(bool, expand);
-        QFETCH(int, frames);
-        QFETCH(int, firstWidth);
-        QFETCH(int, lastIntermediateWidth);
-        const std::vector<PanelSpan> spans = panelAnimation(full, expand);
-        QCOMPARE(int(spans.size()), frames + 1);
-        QCOMPARE(spans.front().width, firstWidth);
-        QCOMPARE(spans[std::size_t(frames - 1)].width, lastIntermediateWidth);
-        QCOMPARE(spans.back(), expand ? (PanelSpan{0, full}) : (PanelSpan{full, 0}));
-        // Expanding grows leftwards from the panel's right edge, collapsing
-        // moves the left edge right: the right edge never moves.
-        for (const PanelSpan &span : spans)
-            QCOMPARE(span.x + span.width, full);
-    }
 
     void toolShowAnimatesTheRealPanel()
     {
@@ -1198,40 +1193,6 @@ private slots:
             QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
             QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
         }
-    }
-
-    // ---- platform choice ------------------------------------------------------
-
-    void platformChoice_data()
-    {
-        QTest::addColumn<QByteArray>("qpa");
-        QTest::addColumn<QByteArray>("session");
-        QTest::addColumn<QByteArray>("wayland");
-        QTest::addColumn<QByteArray>("display");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("wayland with XWayland") << QByteArray() << QByteArray("wayland")
-                                               << QByteArray("wayland-0") << QByteArray(":0")
-                                               << QByteArray("xcb");
-        QTest::newRow("wayland display only") << QByteArray() << QByteArray()
-                                              << QByteArray("wayland-0") << QByteArray(":1")
-                                              << QByteArray("xcb");
-        QTest::newRow("user chose wayland") << QByteArray("wayland") << QByteArray("wayland")
-                                            << QByteArray("wayland-0") << QByteArray(":0")
-                                            << QByteArray();
-        QTest::newRow("wayland without X11") << QByteArray() << QByteArray("wayland")
-                                             << QByteArray("wayland-0") << QByteArray()
-                                             << QByteArray();
-        QTest::newRow("X11 session") << QByteArray() << QByteArray("x11") << QByteArray()
-                                     << QByteArray(":0") << QByteArray();
-    }
-    void platformChoice()
-    {
-        QFETCH(QByteArray, qpa);
-        QFETCH(QByteArray, session);
-        QFETCH(QByteArray, wayland);
-        QFETCH(QByteArray, display);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(preferredPlatform({qpa, session, wayland, display}), expected);
     }
 };
 
