@@ -120,13 +120,13 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindow> window_;
 
-    template <class T> T *find(const char *name) const { return childNamed<T>(m_window.get(), name); }
+    template <class T> T *find(const char *name) const { return childNamed<T>(window_.get(), name); }
     WinRight *right() const { return find<WinRight>("Win_Right"); }
     QTimer *startupTimer() const
     {
-        return m_window->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        return window_->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     // A shown window with the given cameras attached, its start-up work
@@ -138,11 +138,11 @@ private:
         for (int i = 0; i < cameras; ++i)
             fake_uvc::add_camera(makeCamera(i == 0 ? "PTZ Camera" : "Second Camera",
                                              i * kSecondCameraOffset));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         WarningCatcher catcher;   // the no-camera box
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         QVERIFY(!startupTimer()->isActive());
         QCOMPARE(catcher.count(), cameras == 0 ? 1 : 0);
         fake_uvc::clear_calls();
@@ -153,7 +153,7 @@ private:
 private slots:
     void cleanup()
     {
-        m_window.reset();
+        window_.reset();
         // The panels' toggles are program-wide: the next test starts where
         // the program starts.
         ai_flag = 1;
@@ -165,9 +165,9 @@ private slots:
     void formContract()
     {
         start(1);
-        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
-        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(window_->objectName(), QStringLiteral("MainWindow"));
+        QVERIFY(window_->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(window_->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!QApplication::isEffectEnabled(Qt::UI_AnimateCombo));
 
         // Bottom to top: frames, buffers, panels, hide strips.
@@ -176,7 +176,7 @@ private slots:
             stacking << child->objectName();
         QCOMPARE(stacking, (QStringList{"frame_2", "frame", "Buffer_1", "Buffer_2", "Win_Left",
                                         "Win_Right", "Label_Hide_R", "Label_Hide_L"}));
-        QCOMPARE(m_window->centralWidget()->objectName(), QStringLiteral("centralwidget"));
+        QCOMPARE(window_->centralWidget()->objectName(), QStringLiteral("centralwidget"));
         QVERIFY(qobject_cast<WinLeft *>(find<QWidget>("Win_Left")));
         QVERIFY(qobject_cast<WinRight *>(find<QWidget>("Win_Right")));
         QVERIFY(right()->styleSheet().contains("QSlider::handle:horizontal:!enabled"));
@@ -197,8 +197,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "line 184 0");
         QElapsedTimer clock;
         clock.start();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
         QTest::qWait(300);
         QVERIFY2(fake_uvc::calls().empty(), "camera touched before the start-up delay");
         QTRY_VERIFY_WITH_TIMEOUT(!fake_uvc::calls().empty(), 5000);
@@ -287,15 +287,15 @@ private slots:
         else if (what == "fail")
             camera.status["uvc_get_saturation:" + value.toStdString()] = -9;   // a stall
         fake_uvc::add_camera(camera);
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         for (const ControlValues &values : kCameraA) {
             QVERIFY(!find<QSlider>(values.slider)->isEnabled());
             QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
         }
 
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         auto *saturationSlider = find<QSlider>("Slider_Saturation");
         auto *saturationField = find<QLineEdit>("v_saturation");
         const QString shown = valid ? QString::number(loaded) : QString();
@@ -326,8 +326,8 @@ private slots:
         fake_uvc::Camera bare = makeCamera("Bare Camera", 0);
         bare.has_processing_unit = false;
         fake_uvc::add_camera(bare);
-        m_window = std::make_unique<MainWindow>();
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
 
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
@@ -391,8 +391,8 @@ private slots:
     {
         fake_uvc::reset();
         WarningCatcher catcher;
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(!startupTimer()->isActive(), 5000);
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.titles.at(0), QStringLiteral("Warning"));
@@ -727,7 +727,7 @@ private slots:
     {
         start(1);
         expandLeftPanel();
-        auto *controller = m_window->findChild<CameraController *>();
+        auto *controller = window_->findChild<CameraController *>();
         QVERIFY(controller);
 
         controller->setFlip(true);
@@ -923,7 +923,7 @@ private slots:
         QFETCH(bool, quit);
         start(1);
         expandLeftPanel();
-        auto *controller = m_window->findChild<CameraController *>();
+        auto *controller = window_->findChild<CameraController *>();
         QSignalSpy stuck(controller, &CameraController::notResponding);
         fake_uvc::camera(0).silent = {"uvc_set_brightness"};
         WarningCatcher catcher;
@@ -962,7 +962,7 @@ private slots:
             QCOMPARE(QApplication::exec(), 0);
             QCOMPARE(callsNamed("uvc_close"), 0);
             QCOMPARE(fake_uvc::blocked_requests(), 1);
-            m_window.reset();
+            window_.reset();
             fake_uvc::answer_silent();
             QTRY_COMPARE(fake_uvc::blocked_requests(), 0);
             return;
@@ -997,17 +997,17 @@ private slots:
         start(1);
         auto *background = find<QWidget>("Win_Right");
         const QPoint grab(215, 150);   // no control there
-        const QPoint before = m_window->pos();
+        const QPoint before = window_->pos();
         press(background, grab, Qt::RightButton);
         moveTo(background, grab + QPoint(-30, 20));
         release(background, grab + QPoint(-30, 20), Qt::RightButton);
-        QCOMPARE(m_window->pos(), before);
+        QCOMPARE(window_->pos(), before);
 
         press(background, grab);
         moveTo(background, grab + QPoint(-30, 20));
-        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+        QCOMPARE(window_->pos(), before + QPoint(-30, 20));
         release(background, grab);
-        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+        QCOMPARE(window_->pos(), before + QPoint(-30, 20));
     }
 
     void docking_data()
@@ -1030,49 +1030,49 @@ private slots:
         if (expanded)
             expandLeftPanel();
         const int desktop = QGuiApplication::primaryScreen()->geometry().width();
-        const int w = m_window->width();
+        const int w = window_->width();
         const int r = right()->width();
-        const int y = m_window->y();
-        m_window->move(desktop - w + beyondEdge, y);
+        const int y = window_->y();
+        window_->move(desktop - w + beyondEdge, y);
         auto *background = find<QWidget>("Win_Right");
         // Middle-button press and release: no drag, but docking is
         // re-evaluated.
         press(background, QPoint(215, 150), Qt::MiddleButton);
         release(background, QPoint(215, 150), Qt::MiddleButton);
 
-        const QPoint released = m_window->pos();
+        const QPoint released = window_->pos();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(m_window.get(), &leave);
+        QApplication::sendEvent(window_.get(), &leave);
         auto *strip = find<QWidget>(expanded ? "Label_Hide_L" : "Label_Hide_R");
         if (!docks) {
-            QCOMPARE(m_window->pos(), released);
+            QCOMPARE(window_->pos(), released);
             QVERIFY(strip->isHidden());
             return;
         }
         const int slidOut = expanded ? desktop - 10 : desktop - w + r - 10;
-        QCOMPARE(m_window->pos(), QPoint(slidOut, y));
+        QCOMPARE(window_->pos(), QPoint(slidOut, y));
         QVERIFY(strip->isVisible());
 
         QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(m_window.get(), &enter);
-        QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+        QApplication::sendEvent(window_.get(), &enter);
+        QCOMPARE(window_->pos(), QPoint(desktop - w, y));
         QVERIFY(strip->isHidden());
 
         if (expanded) {
             // In view with the panel open, entering again changes nothing.
-            QApplication::sendEvent(m_window.get(), &enter);
-            QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+            QApplication::sendEvent(window_.get(), &enter);
+            QCOMPARE(window_->pos(), QPoint(desktop - w, y));
         }
 
         // Undocked by a drag away from the edge: leave and enter do nothing.
         press(background, QPoint(215, 150));
         moveTo(background, QPoint(115, 150));
         release(background, QPoint(215, 150));   // the pointer stays on its grab
-        const QPoint free = m_window->pos();
+        const QPoint free = window_->pos();
         QCOMPARE(free, QPoint(desktop - w - 100, y));
-        QApplication::sendEvent(m_window.get(), &leave);
-        QApplication::sendEvent(m_window.get(), &enter);
-        QCOMPARE(m_window->pos(), free);
+        QApplication::sendEvent(window_.get(), &leave);
+        QApplication::sendEvent(window_.get(), &enter);
+        QCOMPARE(window_->pos(), free);
     }
 
     // ---- the left panel -------------------------------------------------------
@@ -1105,12 +1105,12 @@ private slots:
             expected << k;
         expected << 268;
         QCOMPARE(widths, expected);
-        QCOMPARE(panel->geometry(), QRect(0, 0, 268, m_window->height()));
+        QCOMPARE(panel->geometry(), QRect(0, 0, 268, window_->height()));
         QCOMPARE(frame->geometry(), panel->geometry());
 
         seen.clear();
         click(find<QToolButton>("toolButton"));
-        QCOMPARE(panel->geometry(), QRect(268, 0, 0, m_window->height()));
+        QCOMPARE(panel->geometry(), QRect(268, 0, 0, window_->height()));
         QCOMPARE(frame->geometry(), panel->geometry());
         QVERIFY(seen.size() >= 14);
         QCOMPARE(seen.first().width(), 248);
@@ -1131,7 +1131,7 @@ private slots:
         const auto row = table.find(dpi);
         QVERIFY2(row != table.end(), qPrintable(QString("no figures for %1 DPI").arg(dpi)));
         start(1);
-        QCOMPARE(m_window->size(), row->second.window);
+        QCOMPARE(window_->size(), row->second.window);
         QCOMPARE(right()->geometry(), row->second.right);
         QCOMPARE(find<RockerHandle>("widget")->scale(), dpi / 72.0);
         expandLeftPanel();
@@ -1164,25 +1164,25 @@ private slots:
         // Built at 72 DPI, every widget shows its design rectangle, but the
         // collapsed left panel and its frame.
         std::vector<std::pair<QWidget *, QRect>> design;
-        for (QWidget *widget : m_window->findChildren<QWidget *>())
+        for (QWidget *widget : window_->findChildren<QWidget *>())
             if (widget != leftPanel && widget != frame && !widget->isWindow())
                 design.emplace_back(widget, widget->geometry());
-        const QSize designSize = m_window->size();
+        const QSize designSize = window_->size();
         if (expandedFirst)
             expandLeftPanel();
 
         for (double dpi : changes)
-            QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLogicalDotsPerInchChanged",
+            QVERIFY(QMetaObject::invokeMethod(window_.get(), "onLogicalDotsPerInchChanged",
                                               Q_ARG(double, dpi)));
         const double scale = changes.last() / 72.0;
-        QCOMPARE(m_window->size(), scaledSize(designSize, scale));
+        QCOMPARE(window_->size(), scaledSize(designSize, scale));
         for (const auto &[widget, rect] : design)
             QVERIFY2(widget->geometry() == scaledRect(rect, scale),
                      qPrintable(widget->objectName()));
         QCOMPARE(find<RockerHandle>("widget")->scale(), scale);
 
         const int full = int(268 * scale);
-        const int height = m_window->height();
+        const int height = window_->height();
         if (expandedFirst) {
             QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
             QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
