@@ -7,10 +7,14 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -19,11 +23,15 @@
 #include <optional>
 #include <type_traits>
 
+#include <libuvc/libuvc.h>
+
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
+#include "panelkeys.h"
 #include "rockerhandle.h"
+#include "statustext.h"
 #include "winleft.h"
 #include "winright.h"
 
@@ -89,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    followStatus();
+    new PanelKeys(this, controller);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
@@ -120,11 +130,25 @@ void MainWindow::InitWindows()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setCameraTitle(QString());
+    // Every size the build rendered of the program's icon.
+    QIcon icon;
+    const QDir rendered(QStringLiteral(":/icon"));
+    for (const QString &file : rendered.entryList(QDir::Files))
+        icon.addFile(rendered.filePath(file));
+    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
+    updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+void MainWindow::setCameraTitle(const QString &cameraName)
+{
+    const QString program = QStringLiteral("PTZ Panel");
+    setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
 void MainWindow::InitFindChild()
@@ -178,6 +202,32 @@ void MainWindow::followController()
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
 }
 
+void MainWindow::setStatusText(const QString &text)
+{
+    status_line->show(text);
+}
+
+void MainWindow::followStatus()
+{
+    status_line = std::make_unique<StatusLine>(
+        ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
+    connect(controller, &CameraController::cameraOpened, this,
+            [this] { setStatusText(QString()); });
+    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
+        setStatusText(QString::fromStdString(StatusText(status)));
+    });
+    connect(controller, &CameraController::cameraGone, this, [this] {
+        setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
+    });
+    const QString stuck = QStringLiteral("camera not responding");
+    connect(controller, &CameraController::notResponding, this,
+            [this, stuck] { setStatusText(stuck); });
+    connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
+        if (status_line->text() == stuck)
+            setStatusText(QString());
+    });
+}
+
 // ---- camera selection and load -------------------------------------------
 
 void MainWindow::Warn_NoDev()
@@ -189,6 +239,8 @@ void MainWindow::Warn_NoDev()
 void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
+        // Said before the box, which waits: the line tells why meanwhile.
+        setStatusText(QString::fromStdString(NoCameraText(UnreadableDevices())));
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -225,11 +277,13 @@ void MainWindow::IPCAMChange(int)
 void MainWindow::cameraOpened()
 {
     dev_flag = true;
+    setCameraTitle(Box_Camera_USB->currentText());
 }
 
 void MainWindow::cameraClosed()
 {
     dev_flag = false;
+    setCameraTitle(QString());
 }
 
 void MainWindow::loadDone(const ImageLoad &load)
@@ -275,27 +329,22 @@ void MainWindow::showImageValue(ImageControlId control)
 
 void MainWindow::flagChanged(CameraFlag flag, bool on)
 {
-    const auto showToggle = [this, on](qint64 &member, const char *button) {
-        member = on ? 1 : 0;
-        if (auto *widget = ui->Win_Left->findChild<QAbstractButton *>(QString::fromLatin1(button)))
-            widget->setChecked(on);
-    };
+    WinLeft *left = ui->Win_Left;
     switch (flag) {
     case CameraFlag::Flip:
-        showToggle(flip_flag, "BT_Flip");
+        flip_flag = on ? 1 : 0;
+        left->setFlipOn(on);
         break;
     case CameraFlag::Mirror:
-        showToggle(mirror_flag, "BT_Mirror");
+        mirror_flag = on ? 1 : 0;
+        left->setMirrorOn(on);
         break;
     case CameraFlag::Menu:
-        showToggle(menu_flag, "BT_Menu");
+        menu_flag = on ? 1 : 0;
+        left->setMenuOn(on);
         break;
     case CameraFlag::Ai:
-        // The AI button names the mode last switched to, and its next click
-        // asks for the other one.
-        ai_flag = on ? 0 : 1;
-        if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
-            button->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+        left->setAiOn(on);
         break;
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
@@ -311,10 +360,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
 
 void MainWindow::focusModeChanged(FocusMode mode)
 {
-    const bool manual = mode == FocusMode::Manual;
-    af_flag = manual ? 1 : 0;
-    if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
-        button->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->Win_Right->showFocusMode(mode == FocusMode::Manual);
 }
 
 // Setting a slider from code emits no sliderMoved, so nothing goes back to
@@ -580,6 +626,21 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    updateInputShape();
+}
+
+// The window is as wide as both panels, but with the left one collapsed its
+// left part shows nothing: without a compositor it would be painted black,
+// and it would take clicks meant for what lies behind it. The shape keeps
+// the window to what the panels and their frames cover; its geometry, and
+// so docking and sliding, stay as they are.
+void MainWindow::updateInputShape()
+{
+    QRegion shown;
+    const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
+    for (const QWidget *part : parts)
+        shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    setMask(shown & rect());
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -626,6 +687,7 @@ void MainWindow::applyScale(double scale)
     layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
+    updateInputShape();
 }
 
 void MainWindow::refreshDPI()

@@ -44,7 +44,19 @@ inline QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
         .arg(pan).arg(panSpeed).arg(tilt).arg(tiltSpeed);
 }
 
-// What the camera layer sends for a pan and tilt stop.
+inline QString zoom(int direction, int speed)
+{
+    return QStringLiteral("uvc_set_zoom_rel(%1,1,%2)").arg(direction).arg(speed);
+}
+
+inline QString focus(int direction, int speed)
+{
+    return QStringLiteral("uvc_set_focus_rel(%1,%2)").arg(direction).arg(speed);
+}
+
+// What the camera layer sends for each stop.
 const QString kPanTiltStop = pantilt(0, 0, 0, 0);
+const QString kZoomStop = zoom(0, 5);
+const QString kFocusStop = focus(0, 0);
 
 #endif
