@@ -496,7 +496,7 @@ private slots:
         QFETCH(QStringList, expected);
         start(1);
         if (menuOpen) {
-            emit find<WinLeft>("Win_Left")->BT_Pressed(ToggleMenu);
+            emit find<WinLeft>("Win_Left")->BT_Pressed(WinLeftCode::ToggleMenu);
             QCOMPARE(requests(), QStringList{roll(10)});
             fake_uvc::clear_calls();
         }
