@@ -212,9 +212,8 @@ void MainWindow::followStatus()
         ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
     connect(controller, &CameraController::cameraOpened, this,
             [this] { setStatusText(QString()); });
-    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
-        setStatusText(QString::fromStdString(StatusText(status)));
-    });
+    connect(controller, &CameraController::openFailed, this,
+            [this] { setStatusText(controller->openFailureText()); });
     connect(controller, &CameraController::cameraGone, this, [this] {
         setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
     });
@@ -239,7 +238,7 @@ void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
         // Said before the box, which waits: the line tells why meanwhile.
-        setStatusText(QString::fromStdString(NoCameraText(UnreadableDevices())));
+        setStatusText(controller->noCameraText());
         Warn_NoDev();
         dev_flag = false;
     } else {
