@@ -3,9 +3,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <vector>
-
-#include <unistd.h>
 
 #include "commandline.h"
 #include "headless.h"
@@ -81,22 +78,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    const bool exactScale =
-        wantExactScaleFactors(qgetenv(kScaleRoundingVariable), qgetenv("QT_FONT_DPI"));
-    if (exactScale)
-        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // QApplication takes its own options out of argv; a second start needs
-    // them all.
-    const std::vector<char *> originalArgv(argv, argv + argc + 1);
+    useDesktopScaleRounding();
     QApplication app(argc, argv);
-    if (exactScale && anyScreenBelowFactorOne()) {
-        // Qt reads the rounding policy once per process.
-        qputenv(kScaleRoundingVariable, "Round");
-        execv("/proc/self/exe", originalArgv.data());
-        // Not replaced: go on as it is rather than not at all.
-    }
     QuitOnSignal quitOnSignal;
     MainWindow window;
     // Said once, through the status line, which writes it to standard error
