@@ -6,7 +6,7 @@ const QString kNoVideo = QStringLiteral("no-video");
 
 void addVideoOptions(QCommandLineParser &parser)
 {
-    parser.addOption(QCommandLineOption(kNoVideo, QStringLiteral("Do not share the camera's video through PipeWire.")));
+    parser.addOption(QCommandLineOption(kNoVideo, QStringLiteral("Take no video from the camera: no PipeWire camera, no preview.")));
 }
 
 std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &parser, QString *offMessage)

@@ -8,8 +8,9 @@
 
 #include <memory>
 
-// The video's option, --no-video, which keeps the camera's video to the
-// panel alone; added to the program's parser before it parses.
+// The video's option, --no-video, which turns the camera's video off (no
+// PipeWire camera, no preview); added to the program's parser before it
+// parses.
 void addVideoOptions(QCommandLineParser &parser);
 
 // Shares the camera's video as a PipeWire camera unless the parsed command
