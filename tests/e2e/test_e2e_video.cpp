@@ -168,6 +168,9 @@ void TestE2EVideo::initTestCase()
 
 void TestE2EVideo::cleanup()
 {
+    // The camera stops streaming a little after its consumer has gone; an
+    // unplug in the middle of that stop would abort in libusb 1.0.26.
+    QVERIFY(PrivatePipeWire::waitFor([this] { return !video->cameraStreaming(); }, 5000));
     rig.finish();
 }
 
