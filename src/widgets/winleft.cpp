@@ -16,9 +16,9 @@ WinLeft::WinLeft(QWidget *parent)
     // Qt reports only a drag of the handle as sliderMoved, and the window
     // sends an image control's value on sliderMoved alone (a value set from
     // code must not go back to the camera). A focused slider moved by its
-    // keys, or by the wheel, would leave the camera and the value field
-    // behind its handle: such a move is reported as the drag it stands for,
-    // before the slider takes the new value.
+    // keys would leave the camera and the value field behind its handle:
+    // such a move is reported as the drag it stands for, before the slider
+    // takes the new value.
     for (QSlider *slider : findChildren<QSlider *>()) {
         connect(slider, &QAbstractSlider::actionTriggered, this, [slider] {
             if (!slider->isSliderDown() && slider->sliderPosition() != slider->value())
