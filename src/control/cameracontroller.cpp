@@ -62,6 +62,13 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
+// Notes whether a stop could not go because a request is stuck.
+CommandResult owing(bool &owed, CommandResult result)
+{
+    owed = result == CommandResult::NotResponding;
+    return result;
+}
+
 bool presetInRange(int n)
 {
     return n >= 0 && n < CameraController::kPresetCount;
@@ -87,6 +94,12 @@ struct CameraController::State {
     FocusMode focusMode = FocusMode::Auto;
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
+    // Stops refused while a request was stuck. The camera goes on with the
+    // move it last took until it gets its stop, so these are sent once it
+    // answers again.
+    bool moveStopOwed = false;
+    bool zoomStopOwed = false;
+    bool focusStopOwed = false;
     QString openFailure;
     // The result of an open that missed the deadline, filled when it ends.
     std::shared_ptr<std::optional<OpenResult>> lateOpen;
@@ -130,8 +143,24 @@ void CameraController::lateRequestEnded()
         finishOpen(**opened);
         return;
     }
-    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
+    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent) {
         emit cameraGone();
+        return;
+    }
+    sendOwedStops();
+}
+
+void CameraController::sendOwedStops()
+{
+    if (d->moveStopOwed) {
+        // What the joystick's release stood for has now been sent.
+        d->lastSteer = PanTiltMove{};
+        stopMove();
+    }
+    if (d->zoomStopOwed)
+        stopZoom();
+    if (d->focusStopOwed)
+        stopFocus();
 }
 
 CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
@@ -288,18 +317,18 @@ CommandResult CameraController::move(const PanTiltMove &m)
 CommandResult CameraController::stopMove()
 {
     if (const auto refused = refusal())
-        return *refused;
+        return owing(d->moveStopOwed, *refused);
     // The menu takes no stop: a knob let go while it is open sends nothing.
     if (flag(CameraFlag::Menu))
-        return CommandResult::Ignored;
-    return send([](USBDevice &device) {
+        return owing(d->moveStopOwed, CommandResult::Ignored);
+    return owing(d->moveStopOwed, send([](USBDevice &device) {
         // One stop per direction, each sent whatever the one before answered.
         const bool up = device.StopMoveUp();
         const bool down = device.StopMoveDown();
         const bool left = device.StopMoveLeft();
         const bool right = device.StopMoveRight();
         return up && down && left && right;
-    });
+    }));
 }
 
 CommandResult CameraController::steer(std::optional<PanTiltMove> report)
@@ -333,7 +362,7 @@ CommandResult CameraController::zoom(int direction, int speed)
 
 CommandResult CameraController::stopZoom()
 {
-    return send([](USBDevice &device) { return device.StopZoom(); });
+    return owing(d->zoomStopOwed, send([](USBDevice &device) { return device.StopZoom(); }));
 }
 
 CommandResult CameraController::focus(int direction, int speed)
@@ -347,7 +376,7 @@ CommandResult CameraController::focus(int direction, int speed)
 
 CommandResult CameraController::stopFocus()
 {
-    return send([](USBDevice &device) { return device.StopFocus(); });
+    return owing(d->focusStopOwed, send([](USBDevice &device) { return device.StopFocus(); }));
 }
 
 CommandResult CameraController::setFocusMode(FocusMode mode)

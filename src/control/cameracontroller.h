@@ -124,7 +124,10 @@ public:
     // Ignored.
     CommandResult move(int panDirection, int panSpeed, int tiltDirection, int tiltSpeed);
     CommandResult move(const PanTiltMove &m);
-    // The four stop requests; Ignored while the menu is open.
+    // The four stop requests; Ignored while the menu is open. A stop, of
+    // these or of zoom or focus, refused because the camera is not answering
+    // is sent once it answers again (answeringAgain), unless it was
+    // unplugged meanwhile.
     CommandResult stopMove();
     // The joystick's continuous report: the move it stands for, or nullopt
     // for a report that names no direction. A report equal to the last one
@@ -231,6 +234,7 @@ private:
     // A job on the camera thread that did not end within the deadline.
     void missedDeadline();
     void lateRequestEnded();
+    void sendOwedStops();
     // What an open and its load found, made on the camera thread.
     struct OpenResult {
         int listedNumber = -1;

@@ -104,6 +104,8 @@ private slots:
     void silentCameraIsNotWaitedFor_data();
     void silentCameraIsNotWaitedFor();
     void openThatAnswersLateIsTakenUp();
+    void stopsRefusedWhileStuckFollowLater_data();
+    void stopsRefusedWhileStuckFollowLater();
 };
 
 void TestController::commands_data()
@@ -522,6 +524,63 @@ void TestController::openThatAnswersLateIsTakenUp()
     QCOMPARE(controller.home(), CommandResult::Sent);
     QCOMPARE(requests(), QStringList{roll(9)});
     QCOMPARE(fake_uvc::control_calls().front().device, 1);
+}
+
+void TestController::stopsRefusedWhileStuckFollowLater_data()
+{
+    QTest::addColumn<Command>("start");
+    QTest::addColumn<Command>("stop");
+    QTest::addColumn<QStringList>("stops");
+    QTest::addColumn<bool>("unplugged");
+    const Command pan = [](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); };
+    const Command zoom = [](CameraController &c) { return c.zoom(1, 4); };
+    const Command focus = [](CameraController &c) { return c.focus(-1, 4); };
+    const struct {
+        const char *name;
+        Command start, stop;
+        QStringList stops;
+    } rows[] = {
+        {"joystick let go", pan, [](CameraController &c) { return c.steer(PanTiltMove{}); }, kStops},
+        {"pan and tilt stopped", pan, [](CameraController &c) { return c.stopMove(); }, kStops},
+        {"zoom stopped", zoom, [](CameraController &c) { return c.stopZoom(); },
+         {QStringLiteral("uvc_set_zoom_rel(0,1,5)")}},
+        {"focus stopped", focus, [](CameraController &c) { return c.stopFocus(); },
+         {QStringLiteral("uvc_set_focus_rel(0,0)")}},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, camera answers", row.name) << row.start << row.stop << row.stops << false;
+        QTest::addRow("%s, camera unplugged", row.name) << row.start << row.stop << QStringList{} << true;
+    }
+}
+
+// A move the camera took goes on until it gets its stop. A stop refused
+// because another request is stuck is sent once that request comes back,
+// unless the camera went away meanwhile; and the joystick's next push
+// moves again.
+void TestController::stopsRefusedWhileStuckFollowLater()
+{
+    QFETCH(Command, start);
+    QFETCH(Command, stop);
+    QFETCH(QStringList, stops);
+    QFETCH(bool, unplugged);
+    CameraController controller;
+    controller.setAnswerDeadline(std::chrono::milliseconds(200));
+    openFirst(controller);
+    QSignalSpy again(&controller, &CameraController::answeringAgain);
+    QCOMPARE(start(controller), CommandResult::Sent);
+    fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 5), CommandResult::NotResponding);
+    QCOMPARE(stop(controller), CommandResult::NotResponding);
+    fake_uvc::clear_calls();
+
+    if (unplugged)
+        fake_uvc::unplug(0);
+    else
+        fake_uvc::answer_silent();
+    QTRY_COMPARE(again.count(), 1);
+    QCOMPARE(requests(), stops);
+    if (!unplugged)
+        QCOMPARE(start(controller), CommandResult::Sent);
 }
 
 QTEST_GUILESS_MAIN(TestController)
