@@ -11,6 +11,7 @@ PACKAGES=(
   umockdev libumockdev-dev
   fonts-liberation2
   libbenchmark-dev
+  libqt5svg5-dev
   xvfb x11-xserver-utils xdotool imagemagick
   python3
 )

@@ -6,11 +6,14 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QDebug>
-#include <QDesktopWidget>
+#include <QDir>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -19,12 +22,15 @@
 #include <optional>
 #include <type_traits>
 
+#include <libuvc/libuvc.h>
+
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
 #include "panelkeys.h"
 #include "rockerhandle.h"
+#include "statustext.h"
 #include "winleft.h"
 #include "winright.h"
 
@@ -90,6 +96,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    followStatus();
     new PanelKeys(this, controller);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
@@ -122,11 +129,25 @@ void MainWindow::InitWindows()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setCameraTitle(QString());
+    // Every size the build rendered of the program's icon.
+    QIcon icon;
+    const QDir rendered(QStringLiteral(":/icon"));
+    for (const QString &file : rendered.entryList(QDir::Files))
+        icon.addFile(rendered.filePath(file));
+    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
+    updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+void MainWindow::setCameraTitle(const QString &cameraName)
+{
+    const QString program = QStringLiteral("PTZ Panel");
+    setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
 void MainWindow::InitFindChild()
@@ -180,6 +201,31 @@ void MainWindow::followController()
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
 }
 
+void MainWindow::setStatusText(const QString &text)
+{
+    status_line->show(text);
+}
+
+void MainWindow::followStatus()
+{
+    status_line = std::make_unique<StatusLine>(
+        ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
+    connect(controller, &CameraController::cameraOpened, this,
+            [this] { setStatusText(QString()); });
+    connect(controller, &CameraController::openFailed, this,
+            [this] { setStatusText(controller->openFailureText()); });
+    connect(controller, &CameraController::cameraGone, this, [this] {
+        setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
+    });
+    const QString stuck = QStringLiteral("camera not responding");
+    connect(controller, &CameraController::notResponding, this,
+            [this, stuck] { setStatusText(stuck); });
+    connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
+        if (status_line->text() == stuck)
+            setStatusText(QString());
+    });
+}
+
 // ---- camera selection and load -------------------------------------------
 
 void MainWindow::Warn_NoDev()
@@ -191,6 +237,8 @@ void MainWindow::Warn_NoDev()
 void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
+        // Said before the box, which waits: the line tells why meanwhile.
+        setStatusText(controller->noCameraText());
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -227,11 +275,13 @@ void MainWindow::IPCAMChange(int)
 void MainWindow::cameraOpened()
 {
     dev_flag = true;
+    setCameraTitle(Box_Camera_USB->currentText());
 }
 
 void MainWindow::cameraClosed()
 {
     dev_flag = false;
+    setCameraTitle(QString());
 }
 
 void MainWindow::loadDone(const ImageLoad &load)
@@ -395,13 +445,13 @@ void MainWindow::FucusStop()
 
 void MainWindow::AF_MF_Push(int num)
 {
-    if (num != FocusAutoRequest && num != FocusManualRequest)
+    if (num != FocusModeRequest::Auto && num != FocusModeRequest::Manual)
         return;
     if (!dev_flag) {
         Warn_NoDev();
         return;
     }
-    controller->setFocusMode(num == FocusAutoRequest ? FocusMode::Auto : FocusMode::Manual);
+    controller->setFocusMode(num == FocusModeRequest::Auto ? FocusMode::Auto : FocusMode::Manual);
 }
 
 void MainWindow::ChangePresetno(int num)
@@ -415,16 +465,16 @@ void MainWindow::RWin_BT_Pressed(int flag)
     // nothing and the window shows nothing.
     const int preset = static_cast<unsigned char>(preset_no);
     switch (flag) {
-    case CloseApp:
+    case WinRightCode::CloseApp:
         QCoreApplication::exit(0);
         break;
-    case PresetCall:
+    case WinRightCode::PresetCall:
         controller->recallPreset(preset);
         break;
-    case PresetStore:
+    case WinRightCode::PresetStore:
         controller->storePreset(preset);
         break;
-    case PresetClear:
+    case WinRightCode::PresetClear:
         controller->clearPreset(preset);
         break;
     default:
@@ -439,32 +489,32 @@ void MainWindow::RWin_BT_Pressed(int flag)
 void MainWindow::LWin_BT_Pressed(int flag)
 {
     switch (flag) {
-    case WbAutoOn:
+    case WinLeftCode::WbAutoOn:
         controller->setWhiteBalanceAuto(true);
         break;
-    case WbAutoOff:
+    case WinLeftCode::WbAutoOff:
         controller->setWhiteBalanceAuto(false);
         break;
-    case ToggleFlip:
+    case WinLeftCode::ToggleFlip:
         controller->toggleFlip();
         break;
-    case ToggleMirror:
+    case WinLeftCode::ToggleMirror:
         controller->toggleMirror();
         break;
-    case ToggleMenu:
+    case WinLeftCode::ToggleMenu:
         controller->toggleMenu();
         break;
-    case Home:
+    case WinLeftCode::Home:
         controller->home();
         break;
-    case AiOn:
+    case WinLeftCode::AiOn:
         controller->setAi(true);
         break;
-    case AiPush:
-    case AiOff:
+    case WinLeftCode::AiPush:
+    case WinLeftCode::AiOff:
         controller->setAi(false);
         break;
-    case ResetImage:
+    case WinLeftCode::ResetImage:
         Value_Reset();
         break;
     default:
@@ -515,7 +565,7 @@ void MainWindow::WB_Change(int position) { imageSliderMoved(ImageControlId::Whit
 
 bool MainWindow::Screen_edge()
 {
-    return x() + width() >= QApplication::desktop()->width();
+    return x() + width() >= desktopWidth();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -542,7 +592,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 void MainWindow::leaveEvent(QEvent *event)
 {
     if (edge_flag) {
-        const int desktop = QApplication::desktop()->width();
+        const int desktop = desktopWidth();
         setGeometry(desktop - width() + kDockStrip, y(), width(), height());
         const int span = left_flag ? width() : ui->Win_Right->width();
         for (int step : slideOutSteps(span))
@@ -556,7 +606,7 @@ void MainWindow::enterEvent(QEvent *event)
 {
     // With the left panel open, only the slid-out position brings the window
     // back; a pointer entering a window that is in view changes nothing.
-    const bool comeBack = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
+    const bool comeBack = !left_flag || x() == desktopWidth() - kDockStrip;
     if (comeBack) {
         if (edge_flag) {
             const int span = left_flag ? width() : ui->Win_Right->width();
@@ -574,6 +624,21 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    updateInputShape();
+}
+
+// The window is as wide as both panels, but with the left one collapsed its
+// left part shows nothing: without a compositor it would be painted black,
+// and it would take clicks meant for what lies behind it. The shape keeps
+// the window to what the panels and their frames cover; its geometry, and
+// so docking and sliding, stay as they are.
+void MainWindow::updateInputShape()
+{
+    QRegion shown;
+    const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
+    for (const QWidget *part : parts)
+        shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    setMask(shown & rect());
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -620,6 +685,7 @@ void MainWindow::applyScale(double scale)
     layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
+    updateInputShape();
 }
 
 void MainWindow::refreshDPI()

@@ -1,6 +1,8 @@
 // The demo launcher as a user meets it: the exit status it passes on, the
 // signals and commands it takes, and the real panel on a headless X server
-// driven by real pointer clicks, with the lines that the clicks produce.
+// driven by real pointer clicks, with the lines that the clicks produce;
+// and the program's VISCA start, with and without a window, as a user
+// meets it.
 //
 // Every process started here (Xvfb, ptz-sim and what ptz-sim started) is
 // ended by its pid when a test ends, also when it fails.
@@ -9,10 +11,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QXmlStreamReader>
 #include <QtTest>
 
 #include "proctree.h"
+
+#include <memory>
 
 #include <signal.h>
 
@@ -89,8 +95,8 @@ public:
         return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors; }
-    QString firstError() const { return errors.section('\n', 0, 0); }
+    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors_; }
+    QString firstError() const { return errors_.section('\n', 0, 0); }
 
     QProcess process;
     QStringList lines;
@@ -98,14 +104,14 @@ public:
 private:
     void take()
     {
-        pending += process.readAllStandardOutput();
-        errors += QString::fromLocal8Bit(process.readAllStandardError());
-        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            lines << QString::fromUtf8(pending.left(end));
+        pending_ += process.readAllStandardOutput();
+        errors_ += QString::fromLocal8Bit(process.readAllStandardError());
+        for (int end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
+            lines << QString::fromUtf8(pending_.left(end));
     }
 
-    QByteArray pending;
-    QString errors;
+    QByteArray pending_;
+    QString errors_;
 };
 
 // A headless X server at 72 DPI, the design resolution, so that the form's
@@ -249,6 +255,38 @@ QStringList simArguments(const QStringList &program)
     return QStringList{"--"} + program;
 }
 
+// The real panel under ptz-sim on a headless X server of its own. The
+// demo ends before the server does.
+class PanelOnDisplay {
+public:
+    // Waits until both start-up loads are done and the window is on
+    // screen; empty then, otherwise what went wrong.
+    QString start()
+    {
+        if (display.start().isEmpty())
+            return QStringLiteral("no X server (scripts/install-deps.sh installs Xvfb)");
+        sim = std::make_unique<SimRun>(simArguments({PTZ_PANEL}), display.environment());
+        if (!sim->started())
+            return QStringLiteral("ptz-sim did not start");
+        if (!sim->waitForStartUp())
+            return sim->transcript();
+        window = display.waitForWindow();
+        return window.isEmpty() ? sim->transcript() : QString();
+    }
+
+    // A real pointer click on a button of the right panel.
+    bool click(const QString &button) const
+    {
+        return display.click(window, rightPanelPoint(button));
+    }
+    // What the last failed click and the demo said.
+    QString report() const { return display.lastError + '\n' + sim->transcript(); }
+
+    Display display;
+    std::unique_ptr<SimRun> sim;
+    QByteArray window;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -338,22 +376,17 @@ private slots:
     // status 0, and the camera goes back to its kernel driver.
     void presetRecallAndClose()
     {
-        Display display;
-        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
-        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
-        QVERIFY(sim.started());
-        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
-        const QByteArray window = display.waitForWindow();
-        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+        PanelOnDisplay panel;
+        const QString failure = panel.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SimRun &sim = *panel.sim;
 
-        QVERIFY2(display.click(window, rightPanelPoint("BT_3")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_3"), qPrintable(panel.report()));
         QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs),
                  qPrintable(sim.transcript()));
 
         const int beforeClose = sim.lines.size();
-        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_Close"), qPrintable(panel.report()));
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY2(sim.lines.indexOf("camera A: kernel driver attached again", beforeClose) >= 0,
                  qPrintable(sim.transcript()));
@@ -364,20 +397,107 @@ private slots:
     // cleanly, with status 0.
     void closeAfterUnplug()
     {
-        Display display;
-        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
-        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
-        QVERIFY(sim.started());
-        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
-        const QByteArray window = display.waitForWindow();
-        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+        PanelOnDisplay panel;
+        const QString failure = panel.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SimRun &sim = *panel.sim;
 
         sim.process.write("unplug A\n");
         QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
-        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_Close"), qPrintable(panel.report()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // A VISCA port that cannot be opened ends the program before it starts,
+    // saying which; so does an option value it cannot take.
+    void viscaStartFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // %1: a taken TCP port
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("window, port taken")
+            << QStringList{"--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0", "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless, port taken")
+            << QStringList{"--headless", "--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0",
+                           "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless without --visca") << QStringList{"--headless"} << 2
+                                                  << "ptz-panel: --headless serves VISCA";
+        QTest::newRow("not an address") << QStringList{"--visca=localhost"} << 2
+                                        << "ptz-panel: --visca takes an IP address, not \"localhost\"";
+    }
+    void viscaStartFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(squatter.serverPort());
+        for (QString &argument : arguments)
+            argument = argument.arg(port);
+        QProcess panel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        panel.setProcessEnvironment(env);
+        panel.start(PTZ_PANEL, arguments);
+        QVERIFY(panel.waitForFinished(kEndMs));
+        const QString stderrText = QString::fromLocal8Bit(panel.readAllStandardError());
+        QCOMPARE(panel.exitCode(), status);
+        QVERIFY2(stderrText.contains(error.arg(port)), qPrintable(stderrText));
+    }
+
+    // The program without a window and without a display: it serves VISCA
+    // on loopback, follows the camera out and back in, and on SIGTERM hands
+    // it back and ends with status 0.
+    void headlessProgram()
+    {
+        QTcpServer probe;   // a free port for the panel
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        SimRun sim({"--cameras", "1", "--", PTZ_PANEL, "--headless", "--visca", "--visca-udp-port",
+                    "0", "--visca-raw-udp-port", "0", "--visca-tcp-port", port},
+                   env);
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        QVERIFY(client.waitForConnected(kLineMs));
+        auto exchange = [&](const QByteArray &request, int replyBytes) {
+            client.write(request);
+            QByteArray got;
+            QDeadlineTimer deadline(kLineMs);
+            while (got.size() < replyBytes && client.waitForReadyRead(int(deadline.remainingTime())))
+                got += client.readAll();
+            return got.toHex(' ');
+        };
+        QCOMPARE(exchange(QByteArray::fromHex("8101060106060103ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: pan left, speed 6", kLineMs), qPrintable(sim.transcript()));
+
+        sim.process.write("unplug A\n");
+        QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
+        sim.process.write("plug A\n");
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs, sim.lines.indexOf(kLoaded) + 1),
+                 qPrintable(sim.transcript()));
+        QCOMPARE(exchange(QByteArray::fromHex("8101043f0203ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs), qPrintable(sim.transcript()));
+
+        kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);   // passed on to the panel
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY2(sim.lines.contains("camera A: kernel driver attached again"), qPrintable(sim.transcript()));
+        QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+        const QString transcript = sim.transcript();
+        for (const char *said : {"ptz-panel: camera 0 \"PTZ Camera A\" open",
+                                 "ptz-panel: camera gone (unplugged?); waiting for it to come back",
+                                 "ptz-panel: camera handed back"})
+            QVERIFY2(transcript.contains(QLatin1String(said)), qPrintable(transcript));
     }
 };
 

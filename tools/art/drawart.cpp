@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QTextStream>
 #include <QTransform>
+#include <QVector>
 #include <QtMath>
 
 #include <cmath>
@@ -42,11 +44,11 @@ const QColor kPadBlue(114, 162, 246);
 class Grain
 {
 public:
-    explicit Grain(uint64_t seed) : m_state(seed) {}
+    explicit Grain(uint64_t seed) : state_(seed) {}
 
     uint64_t next()
     {
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -66,7 +68,7 @@ public:
     }
 
 private:
-    uint64_t m_state;
+    uint64_t state_;
 };
 
 QPainter &smooth(QPainter &p)
@@ -105,7 +107,7 @@ void drawTurnedFourWays(QPainter &p, QPointF centre, const std::function<void()>
 // picture is stretched to each panel's width, so any feature would smear.
 void drawBackground(QImage &img)
 {
-    Grain grain(0x5054'5A2D'4152'5431ull);
+    Grain grain(0x5054'5A2D'41525431ull);
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
@@ -314,6 +316,37 @@ void drawBarSign(QImage &img, bool withUpright)
     p.drawPath(sign.simplified());
 }
 
+// The picture with a colour table when it has no more than 256 colours, the
+// same pixels otherwise. Qt writes an ARGB32 image as 8-bit RGBA whatever
+// its content; with a table it writes one byte a pixel (alpha included, as
+// a transparency table), which is a quarter of the data to inflate each
+// time the program starts, for the very same pixels.
+QImage exactPalette(const QImage &img)
+{
+    QVector<QRgb> table;
+    QHash<QRgb, int> index;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (index.contains(line[x]))
+                continue;
+            if (table.size() == 256)
+                return img;
+            index.insert(line[x], table.size());
+            table.append(line[x]);
+        }
+    }
+    QImage indexed(img.size(), QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            out[x] = static_cast<uchar>(index.value(line[x]));
+    }
+    return indexed;
+}
+
 struct Picture
 {
     const char *path;
@@ -356,9 +389,7 @@ int main(int argc, char **argv)
         QImage img(pic.size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         pic.draw(img);
-        // An ARGB32 image is written as 8-bit RGBA whatever its content,
-        // so opaque pictures keep their alpha channel too.
-        if (!img.save(file, "PNG")) {
+        if (!exactPalette(img).save(file, "PNG")) {
             err << "cannot write " << file << "\n";
             return 1;
         }
