@@ -107,8 +107,10 @@ public:
     // cameraOpened and loadDone, or openFailed. Flip, mirror and menu are
     // assumed off on the camera just opened.
     CommandResult chooseCamera(int listedNumber);
-    // Closes the open camera (it goes back to the kernel's driver). While the
-    // camera is not responding nothing is touched and NotResponding returned.
+    // Closes the open camera (it goes back to the kernel's driver), after the
+    // stops of the moves it was left doing (pan and tilt, zoom, focus). While
+    // the camera is not responding nothing is touched and NotResponding
+    // returned.
     CommandResult close();
 
     bool isOpen() const;

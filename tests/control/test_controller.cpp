@@ -83,6 +83,8 @@ private slots:
     void openThatAnswersLateIsTakenUp();
     void stopsRefusedWhileStuckFollowLater_data();
     void stopsRefusedWhileStuckFollowLater();
+    void closeStopsWhatMoves_data();
+    void closeStopsWhatMoves();
 };
 
 void TestController::commands_data()
@@ -558,6 +560,66 @@ void TestController::stopsRefusedWhileStuckFollowLater()
     QCOMPARE(requests(), stops);
     if (!unplugged)
         QCOMPARE(start(controller), CommandResult::Sent);
+}
+
+void TestController::closeStopsWhatMoves_data()
+{
+    QTest::addColumn<Command>("before");
+    QTest::addColumn<QStringList>("stops");
+    const QString zoomStop = QStringLiteral("uvc_set_zoom_rel(0,1,5)");
+    const QString focusStop = QStringLiteral("uvc_set_focus_rel(0,0)");
+    QTest::newRow("nothing moves") << Command([](CameraController &) { return CommandResult::Sent; })
+                                   << QStringList{};
+    QTest::newRow("joystick held") << Command([](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); })
+                                   << kStops;
+    QTest::newRow("diagonal") << Command([](CameraController &c) { return c.move(1, 3, 1, 2); }) << kStops;
+    QTest::newRow("joystick let go") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{-1, 12, 0, 0});
+        return c.steer(PanTiltMove{});
+    }) << QStringList{};
+    QTest::newRow("zoom") << Command([](CameraController &c) { return c.zoom(1, 4); }) << QStringList{zoomStop};
+    QTest::newRow("zoom stopped") << Command([](CameraController &c) {
+        c.zoom(-1, 7);
+        return c.stopZoom();
+    }) << QStringList{};
+    QTest::newRow("focus") << Command([](CameraController &c) { return c.focus(-1, 4); }) << QStringList{focusStop};
+    QTest::newRow("all three") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{0, 0, 1, 8});
+        c.zoom(1, 4);
+        return c.focus(1, 4);
+    }) << (kStops + QStringList{zoomStop, focusStop});
+}
+
+// The camera let go goes on with what it was doing, and nothing stops it
+// any more: a move left running is stopped before the close, also when the
+// camera is let go for another one, which the stops then do not reach.
+void TestController::closeStopsWhatMoves()
+{
+    QFETCH(Command, before);
+    QFETCH(QStringList, stops);
+    for (const bool switching : {false, true}) {
+        CameraController controller;
+        openFirst(controller);
+        QCOMPARE(before(controller), CommandResult::Sent);
+        fake_uvc::clear_calls();
+        if (switching) {
+            QCOMPARE(controller.chooseCamera(1), CommandResult::Sent);
+            QStringList toFirst;
+            for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
+                if (call.device != 0 || call.function == "uvc_get_ctrl")
+                    continue;
+                QStringList args;
+                for (long arg : call.args)
+                    args << QString::number(arg);
+                toFirst << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
+            }
+            QCOMPARE(toFirst, stops);
+        } else {
+            QCOMPARE(controller.close(), CommandResult::Sent);
+            QCOMPARE(requests(), stops);
+        }
+        fake_uvc::clear_calls();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestController)
