@@ -229,6 +229,7 @@ void USBDevice::closeHandle()
     devh = nullptr;
     open_index = -1;
     default_read_.reset();
+    default_written_.reset();
 }
 
 // The context of a camera that went away still holds its handle, and
@@ -427,10 +428,19 @@ bool USBDevice::SetDefaultValues()
     // default that this camera answered and that lies within the range it
     // answered is written: anything else the camera would reject, or it is
     // another camera's.
+    default_written_.reset();
     for (const auto &[control, field] : kDefaultOrder)
-        if (WritesDefault(this->*field))
-            ops(control).set(devh, static_cast<int>((this->*field).def));
+        if (WritesDefault(this->*field) && ops(control).set(devh, static_cast<int>((this->*field).def)) >= 0)
+            default_written_.set(static_cast<std::size_t>(control));
     return true;
+}
+
+bool USBDevice::DefaultWritten(const PropertyInfo &record) const
+{
+    for (const auto &[control, field] : kDefaultOrder)
+        if (&(this->*field) == &record)
+            return default_written_.test(static_cast<std::size_t>(control));
+    return false;
 }
 
 bool USBDevice::WritesDefault(const PropertyInfo &record) const
@@ -492,6 +502,7 @@ bool USBDevice::GetPropertyValues()
         {Control::PowerLine, &USBDevice::flicker, nullptr},
     };
     default_read_.reset();
+    default_written_.reset();
     for (const Load &load : loads) {
         PropertyInfo &record = this->*load.record;
         const ControlOps &control = ops(load.control);

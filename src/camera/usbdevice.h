@@ -145,6 +145,9 @@ public:
     // the eight image records): its GET_DEF answered in the last load and it
     // lies within the record's valid range.
     bool WritesDefault(const PropertyInfo &record) const;
+    // Whether the last SetDefaultValues wrote this record's default and the
+    // camera took it.
+    bool DefaultWritten(const PropertyInfo &record) const;
     // Whether the open camera has been unplugged, by a read that changes
     // nothing on the camera (one request on the wire); false with no camera.
     bool CameraGone();
@@ -204,6 +207,9 @@ private:
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.
     std::bitset<static_cast<std::size_t>(Control::Count)> default_read_;
+    // Controls whose default the last SetDefaultValues wrote and the camera
+    // took.
+    std::bitset<static_cast<std::size_t>(Control::Count)> default_written_;
 };
 
 #endif

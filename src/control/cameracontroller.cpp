@@ -557,13 +557,35 @@ CommandResult CameraController::setImageControl(ImageControlId control, int valu
 
 CommandResult CameraController::resetImage()
 {
-    const CommandResult result = send([](USBDevice &device) { return device.SetDefaultValues(); });
-    if (result != CommandResult::Sent && result != CommandResult::Refused)
+    if (const auto refused = refusal())
+        return *refused;
+    // Only a default the camera took may show: one it refused leaves the
+    // control where it was.
+    struct Reset {
+        bool sent = false;
+        std::array<bool, kImageControlCount> written{};
+    };
+    const std::optional<Reset> reset = d->thread.call(std::function<Reset(USBDevice &)>([](USBDevice &device) {
+        Reset result;
+        result.sent = device.SetDefaultValues();
+        for (std::size_t i = 0; i < kImageControlCount; ++i)
+            result.written[i] = device.DefaultWritten(device.*kImageControlOps[i].record);
         return result;
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        if (d->load[i].defaultWritable)
+    }));
+    if (!reset) {
+        missedDeadline();
+        return CommandResult::NotResponding;
+    }
+    bool allTaken = reset->sent;
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        if (!d->load[i].defaultWritable)
+            continue;
+        if (reset->written[i])
             emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
-    return result;
+        else
+            allTaken = false;
+    }
+    return allTaken ? CommandResult::Sent : CommandResult::Refused;
 }
 
 CommandResult CameraController::setPowerLine(PowerLine frequency)

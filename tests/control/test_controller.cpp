@@ -6,6 +6,7 @@
 #include "fake_uvc.h"
 #include "requestlog.h"
 
+#include <algorithm>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -229,6 +230,24 @@ void TestController::refusedRequests()
                                       "uvc_set_white_balance_temperature(5000)"}));
     QCOMPARE(values.count(), 1);
     QCOMPARE(controller.zoom(1, 2), CommandResult::Sent);
+    fake_uvc::clear_calls();
+
+    // Reset: every default is still written, but one the camera refused is
+    // not reported as the control's value.
+    values.clear();
+    fake_uvc::camera(0).status["uvc_set_gamma"] = kPipeError;
+    QCOMPARE(controller.resetImage(), CommandResult::Refused);
+    QVERIFY(requests().contains(QStringLiteral("uvc_set_gamma(%1)")
+                                    .arg(controller.imageValues(ImageControlId::Gamma).def)));
+    QVERIFY(!values.isEmpty());
+    for (const QList<QVariant> &value : values)
+        QVERIFY(value.at(0).value<ImageControlId>() != ImageControlId::Gamma);
+    fake_uvc::camera(0).status.erase("uvc_set_gamma");
+    values.clear();
+    QCOMPARE(controller.resetImage(), CommandResult::Sent);
+    QVERIFY(std::any_of(values.cbegin(), values.cend(), [](const QList<QVariant> &value) {
+        return value.at(0).value<ImageControlId>() == ImageControlId::Gamma;
+    }));
 }
 
 void TestController::togglesRememberTheLastCommand()
