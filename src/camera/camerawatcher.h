@@ -59,6 +59,13 @@ public:
     // announced. HotPlug falls back to Polling where libusb has no
     // hot-plug notifications. Calling it again while watching does nothing.
     bool start(Method method = Method::HotPlug, std::chrono::milliseconds pollInterval = kPollInterval);
+    // Whether the cameras present at start get their strings read, shortly
+    // after start() (the default), or never. A program that opens those
+    // cameras itself turns it off before start(), so that no read of the
+    // watcher's falls between its own requests; their departures then carry
+    // their place and ids with empty strings, which still tell which camera
+    // left (no two devices share a place).
+    void setReadStringsAtStart(bool read);
     void stop();
 
     bool isWatching() const;
