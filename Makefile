@@ -26,9 +26,12 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 # The two run targets build only the programs they start.
+# Options for the panel: make run ARGS=--visca
+ARGS ?=
+
 run: configure
-	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel ptz-sim
-	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
+	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel ptz-sim ptzctl
+	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel $(ARGS)
 
 run-camera: configure
 	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel

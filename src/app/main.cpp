@@ -2,15 +2,16 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
-#include <vector>
-
-#include <unistd.h>
+#include <optional>
 
 #include "commandline.h"
+#include "headless.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
 #include "quitonsignal.h"
 #include "scalepolicy.h"
+#include "viscaoptions.h"
+#include "viscaservice.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ int main(int argc, char **argv)
 
     QCommandLineParser commandLine;
     setUpCommandLine(commandLine);
+    addViscaOptions(commandLine);
     QStringList arguments;
+    ViscaOptions visca;
     {
         // The command line is read before QApplication exists, which would
         // need a display even for --help; the parser takes the program's
@@ -36,12 +39,20 @@ int main(int argc, char **argv)
         // needs no display.
         int parseArgc = argc;
         const QCoreApplication parsing(parseArgc, argv);
-        arguments = QCoreApplication::arguments();
+        arguments = expandViscaShorthand(QCoreApplication::arguments());
         if (const auto done = parseCommandLine(commandLine, arguments)) {
             print(done->text, done->toStandardError ? stderr : stdout);
             return done->status;
         }
+        const ViscaOptionsRead read = readViscaOptions(commandLine);
+        if (!read.error.isEmpty()) {
+            print(QStringLiteral("ptz-panel: %1\n").arg(read.error), stderr);
+            return kUsageError;
+        }
+        visca = read.options;
     }
+    if (visca.headless)
+        return runHeadless(argc, argv, visca);
 
     SessionEnvironment session = currentSessionEnvironment();
     const QByteArray platform = preferredPlatform(session);
@@ -57,24 +68,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    const bool exactScale =
-        wantExactScaleFactors(qgetenv(kScaleRoundingVariable), qgetenv("QT_FONT_DPI"));
-    if (exactScale)
-        QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // QApplication takes its own options out of argv; a second start needs
-    // them all.
-    const std::vector<char *> originalArgv(argv, argv + argc + 1);
+    useDesktopScaleRounding();
     QApplication app(argc, argv);
-    if (exactScale && anyScreenBelowFactorOne()) {
-        // Qt reads the rounding policy once per process.
-        qputenv(kScaleRoundingVariable, "Round");
-        execv("/proc/self/exe", originalArgv.data());
-        // Not replaced: go on as it is rather than not at all.
-    }
     QuitOnSignal quitOnSignal;
     MainWindow window;
+    std::optional<ViscaService> remote;
+    if (visca.serve) {
+        remote.emplace(window.cameraController());
+        QString error;
+        if (!remote->start(visca.endpoints, &error)) {
+            print(QStringLiteral("ptz-panel: %1\n").arg(error), stderr);
+            return 1;
+        }
+        // Kept in view: whenever a camera opens, the status line has
+        // nothing more pressing to say.
+        const QString notice = exposureNotice(visca.endpoints);
+        if (!notice.isEmpty()) {
+            print(QStringLiteral("ptz-panel: warning: %1\n").arg(exposureWarning(visca.endpoints)),
+                  stderr);
+            window.setStatusText(notice);
+            QObject::connect(&window.cameraController(), &CameraController::cameraOpened, &window,
+                             [&window, notice] { window.setStatusText(notice); });
+        }
+    }
     window.show();
     return app.exec();
 }

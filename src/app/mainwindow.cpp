@@ -30,6 +30,7 @@
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
+#include "panelkeys.h"
 #include "rockerhandle.h"
 #include "statustext.h"
 #include "winleft.h"
@@ -98,6 +99,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitConnect();
     followController();
     followStatus();
+    new PanelKeys(this, controller);
     new CameraSelector(*Box_Camera_USB, *controller, [this](const QString &text) { setStatusText(text); },
                        this);
     // No camera yet: the image controls show no number, not the form's
@@ -214,9 +216,8 @@ void MainWindow::followStatus()
         ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
     connect(controller, &CameraController::cameraOpened, this,
             [this] { setStatusText(QString()); });
-    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
-        setStatusText(QString::fromStdString(StatusText(status)));
-    });
+    connect(controller, &CameraController::openFailed, this,
+            [this] { setStatusText(controller->openFailureText()); });
     connect(controller, &CameraController::cameraGone, this, [this] {
         setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
     });
@@ -243,7 +244,7 @@ void MainWindow::TimerInit()
     controller->watchBus();
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
         // Said before the box, which waits: the line tells why meanwhile.
-        setStatusText(QString::fromStdString(NoCameraText(UnreadableDevices())));
+        setStatusText(controller->noCameraText());
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -332,27 +333,22 @@ void MainWindow::showImageValue(ImageControlId control)
 
 void MainWindow::flagChanged(CameraFlag flag, bool on)
 {
-    const auto showToggle = [this, on](qint64 &member, const char *button) {
-        member = on ? 1 : 0;
-        if (auto *widget = ui->Win_Left->findChild<QAbstractButton *>(QString::fromLatin1(button)))
-            widget->setChecked(on);
-    };
+    WinLeft *left = ui->Win_Left;
     switch (flag) {
     case CameraFlag::Flip:
-        showToggle(flip_flag, "BT_Flip");
+        flip_flag = on ? 1 : 0;
+        left->setFlipOn(on);
         break;
     case CameraFlag::Mirror:
-        showToggle(mirror_flag, "BT_Mirror");
+        mirror_flag = on ? 1 : 0;
+        left->setMirrorOn(on);
         break;
     case CameraFlag::Menu:
-        showToggle(menu_flag, "BT_Menu");
+        menu_flag = on ? 1 : 0;
+        left->setMenuOn(on);
         break;
     case CameraFlag::Ai:
-        // The AI button names the mode last switched to, and its next click
-        // asks for the other one.
-        ai_flag = on ? 0 : 1;
-        if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
-            button->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+        left->setAiOn(on);
         break;
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
@@ -368,10 +364,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
 
 void MainWindow::focusModeChanged(FocusMode mode)
 {
-    const bool manual = mode == FocusMode::Manual;
-    af_flag = manual ? 1 : 0;
-    if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
-        button->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->Win_Right->showFocusMode(mode == FocusMode::Manual);
 }
 
 // Setting a slider from code emits no sliderMoved, so nothing goes back to

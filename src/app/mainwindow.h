@@ -34,6 +34,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // For the other clients of the window's camera (the VISCA server).
+    CameraController &cameraController() { return *controller; }
     // The window title names the open camera: "PTZ Panel - <name>", or
     // "PTZ Panel" alone for an empty name (no camera open).
     void setCameraTitle(const QString &cameraName);

@@ -8,7 +8,6 @@
 
 #include "commandline.h"
 #include "platformchoice.h"
-#include "scalepolicy.h"
 
 namespace {
 
@@ -202,29 +201,6 @@ private slots:
         const QString message =
             missingDisplayMessage({qpa, QByteArray(), wayland, x11}, platformOption, displayOption);
         QCOMPARE(message, refused ? kNoDisplay : QString());
-    }
-
-    void exactScaleFactors_data()
-    {
-        QTest::addColumn<QByteArray>("rounding");
-        QTest::addColumn<QByteArray>("fontDpi");
-        QTest::addColumn<bool>("exact");
-        QTest::newRow("nothing set") << QByteArray() << QByteArray() << true;
-        QTest::newRow("144 DPI") << QByteArray() << QByteArray("144") << true;
-        QTest::newRow("96 DPI") << QByteArray() << QByteArray("96") << true;
-        QTest::newRow("72 DPI") << QByteArray() << QByteArray("72") << false;
-        QTest::newRow("95 DPI") << QByteArray() << QByteArray("95") << false;
-        QTest::newRow("not a number") << QByteArray() << QByteArray("high") << true;
-        QTest::newRow("rounding chosen") << QByteArray("Round") << QByteArray() << false;
-        QTest::newRow("rounding chosen, 144") << QByteArray("Floor") << QByteArray("144")
-                                             << false;
-    }
-    void exactScaleFactors()
-    {
-        QFETCH(QByteArray, rounding);
-        QFETCH(QByteArray, fontDpi);
-        QFETCH(bool, exact);
-        QCOMPARE(wantExactScaleFactors(rounding, fontDpi), exact);
     }
 
     // The program itself: each of these ends at once, before any window.

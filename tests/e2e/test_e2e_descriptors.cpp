@@ -4,6 +4,7 @@
 // camera is left untouched; sound cameras still open. Runs under
 // umockdev-wrapper.
 
+#include "cameracontroller.h"
 #include "descriptorcheck.h"
 #include "emucam.h"
 #include "usbdevice.h"
@@ -151,6 +152,7 @@ private slots:
     void cleanup();
     void malformedCameraIsRefusedUntouched_data();
     void malformedCameraIsRefusedUntouched();
+    void refusalReachesTheController();
     void soundCameraOpensAndAnswers_data();
     void soundCameraOpensAndAnswers();
     void malformedProductStringListsTheCamera_data();
@@ -219,6 +221,25 @@ void TestE2EDescriptors::malformedCameraIsRefusedUntouched()
     // uvc_open never ran: the kernel driver still holds the camera.
     QVERIFY(!claimed(bus, cam));
     QVERIFY(bus.state(cam).kernelDriverAttached);
+}
+
+// What the status line shows for a refused camera comes from here.
+void TestE2EDescriptors::refusalReachesTheController()
+{
+    add(withConfiguration(controlFirst(cat({cameraTerminal(), processingUnit(40),
+                                            outputTerminal(kProcessingUnitId)}))));
+    CameraController controller;
+    QSignalSpy failed(&controller, &CameraController::openFailed);
+    std::vector<DeviceInfo> cameras;
+    QCOMPARE(controller.listCameras(cameras), CommandResult::Sent);
+    QCOMPARE(controller.chooseCamera(0), CommandResult::NoCamera);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(UVC_ERROR_INVALID_DEVICE));
+    const QString text = controller.openFailureText();
+    QVERIFY2(text.startsWith("malformed USB descriptors: ")
+                 && text.contains("processing unit declares 40 control bytes"),
+             qPrintable(text));
+    QVERIFY(!controller.isOpen());
 }
 
 void TestE2EDescriptors::soundCameraOpensAndAnswers_data()
