@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QDebug>
-#include <QDesktopWidget>
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
@@ -451,13 +450,13 @@ void MainWindow::FucusStop()
 
 void MainWindow::AF_MF_Push(int num)
 {
-    if (num != FocusAutoRequest && num != FocusManualRequest)
+    if (num != FocusModeRequest::Auto && num != FocusModeRequest::Manual)
         return;
     if (!dev_flag) {
         Warn_NoDev();
         return;
     }
-    controller->setFocusMode(num == FocusAutoRequest ? FocusMode::Auto : FocusMode::Manual);
+    controller->setFocusMode(num == FocusModeRequest::Auto ? FocusMode::Auto : FocusMode::Manual);
 }
 
 void MainWindow::ChangePresetno(int num)
@@ -471,16 +470,16 @@ void MainWindow::RWin_BT_Pressed(int flag)
     // nothing and the window shows nothing.
     const int preset = static_cast<unsigned char>(preset_no);
     switch (flag) {
-    case CloseApp:
+    case WinRightCode::CloseApp:
         QCoreApplication::exit(0);
         break;
-    case PresetCall:
+    case WinRightCode::PresetCall:
         controller->recallPreset(preset);
         break;
-    case PresetStore:
+    case WinRightCode::PresetStore:
         controller->storePreset(preset);
         break;
-    case PresetClear:
+    case WinRightCode::PresetClear:
         controller->clearPreset(preset);
         break;
     default:
@@ -495,32 +494,32 @@ void MainWindow::RWin_BT_Pressed(int flag)
 void MainWindow::LWin_BT_Pressed(int flag)
 {
     switch (flag) {
-    case WbAutoOn:
+    case WinLeftCode::WbAutoOn:
         controller->setWhiteBalanceAuto(true);
         break;
-    case WbAutoOff:
+    case WinLeftCode::WbAutoOff:
         controller->setWhiteBalanceAuto(false);
         break;
-    case ToggleFlip:
+    case WinLeftCode::ToggleFlip:
         controller->toggleFlip();
         break;
-    case ToggleMirror:
+    case WinLeftCode::ToggleMirror:
         controller->toggleMirror();
         break;
-    case ToggleMenu:
+    case WinLeftCode::ToggleMenu:
         controller->toggleMenu();
         break;
-    case Home:
+    case WinLeftCode::Home:
         controller->home();
         break;
-    case AiOn:
+    case WinLeftCode::AiOn:
         controller->setAi(true);
         break;
-    case AiPush:
-    case AiOff:
+    case WinLeftCode::AiPush:
+    case WinLeftCode::AiOff:
         controller->setAi(false);
         break;
-    case ResetImage:
+    case WinLeftCode::ResetImage:
         Value_Reset();
         break;
     default:
@@ -571,7 +570,7 @@ void MainWindow::WB_Change(int position) { imageSliderMoved(ImageControlId::Whit
 
 bool MainWindow::Screen_edge()
 {
-    return x() + width() >= QApplication::desktop()->width();
+    return x() + width() >= desktopWidth();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -598,7 +597,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 void MainWindow::leaveEvent(QEvent *event)
 {
     if (edge_flag) {
-        const int desktop = QApplication::desktop()->width();
+        const int desktop = desktopWidth();
         setGeometry(desktop - width() + kDockStrip, y(), width(), height());
         const int span = left_flag ? width() : ui->Win_Right->width();
         for (int step : slideOutSteps(span))
@@ -612,7 +611,7 @@ void MainWindow::enterEvent(QEvent *event)
 {
     // With the left panel open, only the slid-out position brings the window
     // back; a pointer entering a window that is in view changes nothing.
-    const bool comeBack = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
+    const bool comeBack = !left_flag || x() == desktopWidth() - kDockStrip;
     if (comeBack) {
         if (edge_flag) {
             const int span = left_flag ? width() : ui->Win_Right->width();

@@ -146,7 +146,7 @@ class TestE2EDescriptors : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EDescriptors(EmulatedBus &bus) : bus(bus) {}
+    explicit TestE2EDescriptors(EmulatedBus &bus) : bus_(bus) {}
 
 private slots:
     void cleanup();
@@ -162,21 +162,21 @@ private slots:
 private:
     int add(const CameraConfig &config)
     {
-        const int id = bus.addCamera(config);
-        added.push_back(id);
+        const int id = bus_.addCamera(config);
+        added_.push_back(id);
         return id;
     }
 
-    EmulatedBus &bus;
-    std::vector<int> added;
+    EmulatedBus &bus_;
+    std::vector<int> added_;
 };
 
 void TestE2EDescriptors::cleanup()
 {
-    for (int id : added)
-        bus.unplug(id);
-    added.clear();
-    bus.clearLogs();
+    for (int id : added_)
+        bus_.unplug(id);
+    added_.clear();
+    bus_.clearLogs();
 }
 
 void TestE2EDescriptors::malformedCameraIsRefusedUntouched_data()
@@ -219,8 +219,8 @@ void TestE2EDescriptors::malformedCameraIsRefusedUntouched()
         QVERIFY(!device.StartMoveUp(5));
     }
     // uvc_open never ran: the kernel driver still holds the camera.
-    QVERIFY(!claimed(bus, cam));
-    QVERIFY(bus.state(cam).kernelDriverAttached);
+    QVERIFY(!claimed(bus_, cam));
+    QVERIFY(bus_.state(cam).kernelDriverAttached);
 }
 
 // What the status line shows for a refused camera comes from here.
@@ -263,9 +263,9 @@ void TestE2EDescriptors::soundCameraOpensAndAnswers()
     USBDevice device;
     QVERIFY(device.OpenDevice(0));
     QCOMPARE(device.open_refusal, std::string());
-    QVERIFY(claimed(bus, cam));
+    QVERIFY(claimed(bus_, cam));
     QVERIFY(device.OpenFlip());
-    QVERIFY(bus.state(cam).flip);
+    QVERIFY(bus_.state(cam).flip);
     device.CloseDevice();
 }
 
@@ -298,7 +298,7 @@ void TestE2EDescriptors::malformedProductStringListsTheCamera()
 void TestE2EDescriptors::configurationIsReadAtTheCamerasPlaceOnly()
 {
     const int cam = add(CameraConfig());
-    const int place = bus.deviceNumber(cam);
+    const int place = bus_.deviceNumber(cam);
     const auto config = descriptorcheck::readConfiguration(1, place, 0x8888);
     QVERIFY(config.has_value());
     QCOMPARE(int(config->interfaces.size()), 2);
