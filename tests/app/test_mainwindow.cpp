@@ -160,7 +160,7 @@ private:
             entries << selector->itemText(i);
         return entries;
     }
-    CameraController *controller() const { return m_window->findChild<CameraController *>(); }
+    CameraController *controller() const { return window_->findChild<CameraController *>(); }
     QString statusText() const { return find<QLabel>("Label_Status")->text(); }
 
 private slots:
@@ -459,7 +459,7 @@ private slots:
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 77);
         QCOMPARE(find<QLineEdit>("v_saturation")->text(), QStringLiteral("77"));
         QCOMPARE(statusText(), QStringLiteral("camera reconnected"));
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera"));
         QCOMPARE(entryChanged.count(), 0);
         QCOMPARE(catcher.count(), 0);
 

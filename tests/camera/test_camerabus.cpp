@@ -164,24 +164,24 @@ private slots:
         watcher.setReadStringsAtStart(false);
         QSignalSpy arrived(&watcher, &CameraWatcher::cameraArrived);
         QSignalSpy left(&watcher, &CameraWatcher::cameraLeft);
-        bus->clearLogs();
+        bus_->clearLogs();
         QVERIFY(watcher.start());
 
         // The scan that finds B would read A's strings if they were due.
-        bus->plug(b);
+        bus_->plug(b_);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kEventMs);
-        QCOMPARE(told(arrived), QStringList{expected(*bus, b, 'B')});
-        const int addressOfA = bus->deviceNumber(a);
-        bus->unplug(a);
+        QCOMPARE(told(arrived), QStringList{expected(*bus_, b_, 'B')});
+        const int addressOfA = bus_->deviceNumber(a_);
+        bus_->unplug(a_);
         QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kEventMs);
         QCOMPARE(told(left), QStringList{QString::asprintf("1:%d 2bd9:8888 \"\" \"\"", addressOfA)});
-        QCOMPARE(bus->requests(a).size(), std::size_t(0));
+        QCOMPARE(bus_->requests(a_).size(), std::size_t(0));
 
         // As the other tests expect the bus: A plugged in, B not.
-        bus->plug(a);
+        bus_->plug(a_);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, kEventMs);
-        QCOMPARE(told(arrived).at(1), expected(*bus, a, 'A'));
-        bus->unplug(b);
+        QCOMPARE(told(arrived).at(1), expected(*bus_, a_, 'A'));
+        bus_->unplug(b_);
         QTRY_COMPARE_WITH_TIMEOUT(left.count(), 2, kEventMs);
     }
 

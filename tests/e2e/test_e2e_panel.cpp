@@ -555,8 +555,8 @@ void TestE2EPanel::camerasComeAndGo()
     b.product = std::string("PTZ Cam B");
     b.serial = std::string("EMU0002");
     const int camA = startWithCamera(a);
-    auto *selector = rig.find<QComboBox>("Box_Camera_USB");
-    auto *status = rig.find<QLabel>("Label_Status");
+    auto *selector = rig_.find<QComboBox>("Box_Camera_USB");
+    auto *status = rig_.find<QLabel>("Label_Status");
     WarningCatcher catcher;
     constexpr int kEventMs = 5000;
     // The bus watcher reads the serial number and product string of a
@@ -564,39 +564,39 @@ void TestE2EPanel::camerasComeAndGo()
     const QStringList watcherReads{"80 06 0300 0000 0004", "80 06 0303 0409 00FF",
                                    "80 06 0300 0000 0004", "80 06 0302 0409 00FF"};
 
-    const int camB = rig.addCamera(b);
+    const int camB = rig_.addCamera(b);
     QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 2, kEventMs);
     QCOMPARE(selector->itemText(1), QStringLiteral("PTZ Cam B"));
     QCOMPARE(selector->currentIndex(), 0);
-    QCOMPARE(rig.setups(camB), watcherReads);
-    QCOMPARE(rig.wire(camA), QStringList{});
-    QVERIFY(!rig.bus.state(camB).interfaceClaimed);
+    QCOMPARE(rig_.setups(camB), watcherReads);
+    QCOMPARE(rig_.wire(camA), QStringList{});
+    QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
 
-    rig.bus.unplug(camA);
+    rig_.bus.unplug(camA);
     QTRY_COMPARE_WITH_TIMEOUT(selector->itemText(0), QStringLiteral("PTZ Cam A (unplugged)"), kEventMs);
     QCOMPARE(status->text(), QStringLiteral("camera disconnected"));
     QCOMPARE(selector->currentIndex(), 0);
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
 
-    rig.bus.plug(camA);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.bus.state(camA).interfaceClaimed, kEventMs);
+    rig_.bus.plug(camA);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.bus.state(camA).interfaceClaimed, kEventMs);
     QCOMPARE(selector->itemText(0), QStringLiteral("PTZ Cam A"));
     QCOMPARE(status->text(), QStringLiteral("camera reconnected"));
     // The watcher's reads, then the open: the strings of the devices up to
     // the camera, the camera's own in uvc_open, and the load.
-    QCOMPARE(rig.setups(camA), watcherReads + stringReads() + stringReads() + loadReads());
-    QCOMPARE(rig.setups(camB), QStringList{});
-    QCOMPARE(rig.wire(camA).filter("stall"), QStringList{});
-    QVERIFY(!rig.bus.state(camA).kernelDriverAttached);
-    QVERIFY(!rig.bus.state(camB).interfaceClaimed);
+    QCOMPARE(rig_.setups(camA), watcherReads + stringReads() + stringReads() + loadReads());
+    QCOMPARE(rig_.setups(camB), QStringList{});
+    QCOMPARE(rig_.wire(camA).filter("stall"), QStringList{});
+    QVERIFY(!rig_.bus.state(camA).kernelDriverAttached);
+    QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
     for (const ImageControl &c : kImageControls)
-        QCOMPARE(rig.find<QSlider>(c.slider)->value(), rig.bus.current(camA, c.control).front());
+        QCOMPARE(rig_.find<QSlider>(c.slider)->value(), rig_.bus.current(camA, c.control).front());
 
     // The panel commands the camera at its new place.
-    rig.bus.clearLogs();
-    click(rig.find<QPushButton>("BT_3"));
-    QCOMPARE(rig.wire(camA).size(), 1);
-    QCOMPARE(rig.wire(camB), QStringList{});
+    rig_.bus.clearLogs();
+    click(rig_.find<QPushButton>("BT_3"));
+    QCOMPARE(rig_.wire(camA).size(), 1);
+    QCOMPARE(rig_.wire(camB), QStringList{});
     QCOMPARE(catcher.boxes(), QStringList{});
 }
 
