@@ -30,7 +30,8 @@
 //   string (read from the camera as libuvc reads them, at most 63
 //   characters, empty when the camera cannot be opened by this user).
 //   cameraLeft carries what was read when the camera arrived (or, for a
-//   camera present at start, shortly after start()); a camera plugged in
+//   camera present at start, shortly after start(), unless
+//   setReadStringsAtStart(false) leaves them unread); a camera plugged in
 //   again comes back with a new address and otherwise the same identity,
 //   so ChooseCamera finds it from the listed entry.
 // - The watcher never claims a camera nor detaches its kernel driver: it
