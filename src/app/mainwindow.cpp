@@ -24,6 +24,7 @@
 
 #include <libuvc/libuvc.h>
 
+#include "cameraselector.h"
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
@@ -98,6 +99,8 @@ MainWindow::MainWindow(QWidget *parent)
     followController();
     followStatus();
     new PanelKeys(this, controller);
+    new CameraSelector(*Box_Camera_USB, *controller, [this](const QString &text) { setStatusText(text); },
+                       this);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
@@ -236,6 +239,8 @@ void MainWindow::Warn_NoDev()
 
 void MainWindow::TimerInit()
 {
+    // Before the list, so that no camera arrives unseen between the two.
+    controller->watchBus();
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
         // Said before the box, which waits: the line tells why meanwhile.
         setStatusText(controller->noCameraText());

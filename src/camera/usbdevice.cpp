@@ -275,6 +275,16 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices 
     return !devices.empty();
 }
 
+std::vector<CameraIdentity> USBDevice::ListedCameras()
+{
+    return listed_;
+}
+
+void USBDevice::SetListedCameras(std::vector<CameraIdentity> cameras)
+{
+    listed_ = std::move(cameras);
+}
+
 // The index numbers the cameras as EnumDevices listed them, not the
 // positions of libuvc's list, which may hold other UVC devices too; the
 // listed camera is found among the present ones by what identifies it.

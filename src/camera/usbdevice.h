@@ -66,6 +66,14 @@ public:
     // device it can open): its name is empty, and OpenDevice then fails with
     // UVC_ERROR_ACCESS.
     static bool EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable = nullptr);
+    // What identifies each listed camera, by its number: the last
+    // enumeration's, or what SetListedCameras put in its place.
+    static std::vector<CameraIdentity> ListedCameras();
+    // The cameras OpenDevice's numbers stand for from now on, for a list
+    // kept up to date as cameras arrive and leave (numbers never change
+    // meaning: a camera that arrives is appended). Like EnumDevices, it is
+    // called on the thread that opens the cameras.
+    static void SetListedCameras(std::vector<CameraIdentity> cameras);
 
     // The order of these operations is part of the class's interface.
     virtual bool OpenDevice(int index);

@@ -107,6 +107,13 @@ struct CameraController::State {
     USBDevice *device = new USBDevice;
     CameraThread thread{*device};
     std::vector<DeviceInfo> listed;
+    // By listed number, as the list is kept up to date: what identifies
+    // each camera (its latest place on the bus) and whether it is plugged in.
+    std::vector<CameraIdentity> identities;
+    std::vector<bool> present;
+    // The number chosen last: the camera opened again when it comes back.
+    int wanted = -1;
+    std::unique_ptr<CameraWatcher> watcher;
     int openNumber = -1;
     std::array<bool, kCameraFlagCount> flags{};
     FocusMode focusMode = FocusMode::Auto;
@@ -203,11 +210,13 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
     struct Listed {
         bool found = false;
         std::vector<DeviceInfo> cameras;
+        std::vector<CameraIdentity> identities;
         UnreadableDevices unreadable;
     };
     const std::optional<Listed> listed = d->thread.call(std::function<Listed(USBDevice &)>([](USBDevice &) {
         Listed result;
         result.found = USBDevice::EnumDevices(result.cameras, &result.unreadable);
+        result.identities = USBDevice::ListedCameras();
         return result;
     }));
     if (!listed) {
@@ -215,6 +224,8 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
         return CommandResult::NotResponding;
     }
     d->listed = listed->cameras;
+    d->identities = listed->identities;
+    d->present.assign(d->identities.size(), true);
     d->unreadable = listed->unreadable;
     cameras = listed->cameras;
     return listed->found ? CommandResult::Sent : CommandResult::NoCamera;
@@ -254,11 +265,15 @@ CommandResult CameraController::chooseCamera(int listedNumber)
     if (const CommandResult closed = close(); closed == CommandResult::NotResponding)
         return closed;
 
+    d->wanted = listedNumber;
     auto opened = std::make_shared<std::optional<OpenResult>>();
     const bool inTime = d->thread.callInto(opened, std::function<OpenResult(USBDevice &)>(
-        [listedNumber](USBDevice &device) {
+        [listedNumber, identities = d->identities](USBDevice &device) {
             OpenResult result;
             result.listedNumber = listedNumber;
+            // The list as it stands now, with the cameras that arrived
+            // since the enumeration and the places of those that returned.
+            USBDevice::SetListedCameras(identities);
             result.opened = device.OpenDevice(listedNumber);
             if (!result.opened) {
                 result.status = device.last_status;
@@ -299,6 +314,88 @@ CommandResult CameraController::finishOpen(const OpenResult &opened)
     emit cameraOpened(opened.listedNumber, cameraName());
     emit loadDone(d->load);
     return CommandResult::Sent;
+}
+
+// ---- cameras that come and go ------------------------------------------------
+
+bool CameraController::watchBus(CameraWatcher::Method method)
+{
+    if (!d->watcher) {
+        d->watcher = std::make_unique<CameraWatcher>();
+        // The listing and the opens read the cameras themselves.
+        d->watcher->setReadStringsAtStart(false);
+        connect(d->watcher.get(), &CameraWatcher::cameraArrived, this, &CameraController::noteArrival);
+        connect(d->watcher.get(), &CameraWatcher::cameraLeft, this, &CameraController::noteDeparture);
+    }
+    return d->watcher->start(method);
+}
+
+void CameraController::noteArrival(const CameraIdentity &camera)
+{
+    const std::size_t count = d->identities.size();
+    // Already listed where it is: it arrived while the list was being made.
+    for (std::size_t i = 0; i < count; ++i)
+        if (d->present[i] && d->identities[i].samePlace(camera) && d->identities[i].sameCamera(camera))
+            return;
+
+    // One of the listed cameras that left, saying the same about itself,
+    // is back. When two of them could be it nothing tells which, and
+    // neither is taken for it (an open would then refuse it as well).
+    int back = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (d->present[i] || !d->identities[i].sameCamera(camera))
+            continue;
+        if (back >= 0)
+            return;
+        back = static_cast<int>(i);
+    }
+    if (back >= 0) {
+        const auto at = static_cast<std::size_t>(back);
+        d->identities[at] = camera;
+        d->present[at] = true;
+        emit cameraReturned(back);
+        // The camera chosen last, let go when it left (or still held, when
+        // its departure went unseen): opened and loaded as it was chosen.
+        if (back == d->wanted && (!isOpen() || d->openNumber == back))
+            chooseCamera(back);
+        return;
+    }
+
+    const int number = static_cast<int>(count);
+    d->identities.push_back(camera);
+    d->present.push_back(true);
+    d->listed.push_back({number, camera.product});
+    emit cameraListed(number, QString::fromStdString(camera.product));
+}
+
+// The watcher leaves the strings of the cameras present at its start
+// unread, so a departure is matched by place and ids: only one device sits
+// at a place at a time.
+void CameraController::noteDeparture(const CameraIdentity &camera)
+{
+    for (std::size_t i = 0; i < d->identities.size(); ++i) {
+        const CameraIdentity &listed = d->identities[i];
+        if (!d->present[i] || !listed.samePlace(camera) || listed.vendor_id != camera.vendor_id
+            || listed.product_id != camera.product_id)
+            continue;
+        d->present[i] = false;
+        const int number = static_cast<int>(i);
+        emit cameraUnplugged(number);
+        // The open camera stays open, as one gone: its requests fail at
+        // once without reaching the bus, and it is let go when it is
+        // opened again or another one is (the camera layer checks that a
+        // camera is there before it closes it: libusb 1.0.26 aborts in the
+        // close of one it saw removed).
+        if (number == d->openNumber)
+            emit cameraGone();
+        return;
+    }
+}
+
+bool CameraController::isPresent(int listedNumber) const
+{
+    return listedNumber >= 0 && static_cast<std::size_t>(listedNumber) < d->present.size()
+        && d->present[static_cast<std::size_t>(listedNumber)];
 }
 
 bool CameraController::isOpen() const { return d->openNumber >= 0; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "camerawatcher.h"
 #include "usbdevice.h"
 
 // What happened to one command.
@@ -113,6 +114,26 @@ public:
     // returned.
     CommandResult close();
 
+    // ---- cameras that come and go ------------------------------------------
+    // Follows the USB bus from now on (see CameraWatcher): call it before
+    // listCameras, so that no camera falls between the two. False when the
+    // bus cannot be watched; the list then stays as listCameras made it.
+    bool watchBus(CameraWatcher::Method method = CameraWatcher::Method::HotPlug);
+    // A camera arrived, or left, as the watcher reports it. The numbers of
+    // the listed cameras keep their meaning: a camera that arrives and is
+    // not one of them is listed with the next number (cameraListed); a
+    // listed one that leaves stays listed, as unplugged (cameraUnplugged),
+    // until it comes back (cameraReturned). When the open camera leaves,
+    // cameraGone: it still counts as open, and its commands fail without
+    // reaching the bus (Refused). When the camera chosen last comes back
+    // while it is not open, or open as gone, it is opened and loaded
+    // again, as chooseCamera does. No other arrival touches the open camera.
+    void noteArrival(const CameraIdentity &camera);
+    void noteDeparture(const CameraIdentity &camera);
+    // Whether the listed camera of that number is plugged in, as far as the
+    // listing and the watcher know; false for a number that names none.
+    bool isPresent(int listedNumber) const;
+
     bool isOpen() const;
     bool isAnswering() const;
     int openNumber() const;                 // -1 when none is open
@@ -211,9 +232,16 @@ public:
 signals:
     void cameraOpened(int listedNumber, const QString &name);
     void cameraClosed();
-    // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE):
-    // it counts as closed from then on.
+    // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE),
+    // or the bus watcher saw it leave: it counts as closed from then on.
     void cameraGone();
+    // A camera that arrived after the listing, now listed under that number.
+    void cameraListed(int listedNumber, const QString &name);
+    // A listed camera left the bus; it keeps its number.
+    void cameraUnplugged(int listedNumber);
+    // A listed camera that had left is back; emitted before it is opened
+    // again (when it is the one chosen last).
+    void cameraReturned(int listedNumber);
     // status: the camera layer's last_status of the failed open (libuvc's
     // status of the failed step, UVC_ERROR_NO_DEVICE when the listed camera
     // is not present, 0 for a number that names no camera);

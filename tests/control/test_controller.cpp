@@ -3,6 +3,7 @@
 // gives, with a camera, without one, and when the camera refuses.
 
 #include "cameracontroller.h"
+#include "fake_bus.h"
 #include "fake_uvc.h"
 #include "requestlog.h"
 
@@ -14,6 +15,8 @@
 
 using Command = std::function<CommandResult(CameraController &)>;
 Q_DECLARE_METATYPE(Command)
+using BusEvents = std::function<void(CameraController &)>;
+Q_DECLARE_METATYPE(BusEvents)
 
 namespace {
 
@@ -51,6 +54,50 @@ void openFirst(CameraController &controller)
     fake_uvc::clear_calls();
 }
 
+// The opens and closes since the last clear, as "uvc_open@<position>".
+QStringList opensAndCloses()
+{
+    QStringList out;
+    for (const fake_uvc::Call &call : fake_uvc::calls())
+        if (call.function == "uvc_open" || call.function == "uvc_close")
+            out << QString::fromStdString(call.function) + '@' + QString::number(call.device);
+    return out;
+}
+
+// The controller's signals about the open camera and the list, in order.
+class ListEvents
+{
+public:
+    explicit ListEvents(CameraController &c)
+    {
+        const auto note = [this](QString text) { events << text; };
+        QObject::connect(&c, &CameraController::cameraListed, [note](int n, const QString &name) {
+            note(QStringLiteral("listed %1 %2").arg(n).arg(name));
+        });
+        QObject::connect(&c, &CameraController::cameraUnplugged,
+                         [note](int n) { note(QStringLiteral("unplugged %1").arg(n)); });
+        QObject::connect(&c, &CameraController::cameraReturned,
+                         [note](int n) { note(QStringLiteral("returned %1").arg(n)); });
+        QObject::connect(&c, &CameraController::cameraGone, [note] { note(QStringLiteral("gone")); });
+        QObject::connect(&c, &CameraController::cameraClosed, [note] { note(QStringLiteral("closed")); });
+        QObject::connect(&c, &CameraController::cameraOpened, [note](int n, const QString &name) {
+            note(QStringLiteral("opened %1 %2").arg(n).arg(name));
+        });
+        QObject::connect(&c, &CameraController::openFailed,
+                         [note](int n, int status) { note(QStringLiteral("failed %1 %2").arg(n).arg(status)); });
+        QObject::connect(&c, &CameraController::loadDone, [note] { note(QStringLiteral("loaded")); });
+    }
+    QStringList events;
+};
+
+QStringList listedNames(const CameraController &controller)
+{
+    QStringList names;
+    for (const DeviceInfo &info : controller.listedCameras())
+        names << QString::number(info.index) + ' ' + QString::fromStdString(info.name);
+    return names;
+}
+
 } // namespace
 
 class TestController : public QObject
@@ -86,6 +133,10 @@ private slots:
     void stopsRefusedWhileStuckFollowLater();
     void closeStopsWhatMoves_data();
     void closeStopsWhatMoves();
+    void openCameraLeavesAndComesBack();
+    void otherCamerasComeAndGoUntouched_data();
+    void otherCamerasComeAndGoUntouched();
+    void chosenCameraOpensWhenItArrives();
 };
 
 void TestController::commands_data()
@@ -639,6 +690,137 @@ void TestController::closeStopsWhatMoves()
         }
         fake_uvc::clear_calls();
     }
+}
+
+// The open camera unplugged stays open as a gone one (its commands fail
+// without reaching a camera) and keeps its number; plugged in again at a
+// new address it is opened and loaded there with the very requests of its
+// first open, and the dead handle is let go without uvc_close.
+void TestController::openCameraLeavesAndComesBack()
+{
+    CameraController controller;
+    std::vector<DeviceInfo> list;
+    QCOMPARE(controller.listCameras(list), CommandResult::Sent);
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.chooseCamera(0), CommandResult::Sent);
+    const QStringList firstOpen = requests();
+    QVERIFY(firstOpen.size() > 30);
+    ListEvents log(controller);
+
+    fake_uvc::unplug(0);
+    controller.noteDeparture(fake_uvc::identity(0, false));
+    QCOMPARE(log.events, (QStringList{"unplugged 0", "gone"}));
+    QVERIFY(!controller.isPresent(0));
+    QVERIFY(controller.isPresent(1));
+    QCOMPARE(controller.openNumber(), 0);
+    QCOMPARE(controller.home(), CommandResult::Refused);
+
+    const int back = fake_uvc::replug(0, 30);
+    fake_uvc::clear_calls();
+    log.events.clear();
+    controller.noteArrival(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"returned 0", "closed", "opened 0 Camera A", "loaded"}));
+    QCOMPARE(requests(), firstOpen);
+    QCOMPARE(opensAndCloses(), QStringList{QStringLiteral("uvc_open@%1").arg(back)});
+    QVERIFY(controller.isPresent(0));
+    QCOMPARE(listedNames(controller), (QStringList{"0 Camera A", "1 Camera B"}));
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(fake_uvc::control_calls().front().device, back);
+
+    // Its next departure is known at its new place.
+    log.events.clear();
+    fake_uvc::unplug(back);
+    controller.noteDeparture(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"unplugged 0", "gone"}));
+}
+
+void TestController::otherCamerasComeAndGoUntouched_data()
+{
+    QTest::addColumn<BusEvents>("happen");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList both{"0 Camera A", "1 Camera B"};
+    QTest::newRow("new camera arrives")
+        << BusEvents([](CameraController &c) {
+               c.noteArrival(fake_uvc::identity(fake_uvc::add_camera(camera("Camera C", 2000))));
+           })
+        << QStringList{"listed 2 Camera C"} << (both + QStringList{"2 Camera C"});
+    // The watcher announces a camera that arrived while the list was made.
+    QTest::newRow("listed camera announced")
+        << BusEvents([](CameraController &c) { c.noteArrival(fake_uvc::identity(1)); }) << QStringList{} << both;
+    QTest::newRow("other camera leaves and returns")
+        << BusEvents([](CameraController &c) {
+               fake_uvc::unplug(1);
+               c.noteDeparture(fake_uvc::identity(1, false));
+               c.noteArrival(fake_uvc::identity(fake_uvc::replug(1, 40)));
+           })
+        << QStringList{"unplugged 1", "returned 1"} << both;
+    QTest::newRow("other camera leaves")
+        << BusEvents([](CameraController &c) {
+               fake_uvc::unplug(1);
+               c.noteDeparture(fake_uvc::identity(1, false));
+           })
+        << QStringList{"unplugged 1"} << both;
+    QTest::newRow("unknown place leaves")
+        << BusEvents([](CameraController &c) {
+               CameraIdentity stranger = fake_uvc::identity(1);
+               stranger.address = 99;
+               c.noteDeparture(stranger);
+           })
+        << QStringList{} << both;
+}
+
+// While a camera is open, what happens to the others changes the list
+// only: the open camera is not closed, reopened or reloaded, and nothing
+// is sent to any camera.
+void TestController::otherCamerasComeAndGoUntouched()
+{
+    QFETCH(BusEvents, happen);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, listed);
+    CameraController controller;
+    openFirst(controller);
+    ListEvents log(controller);
+
+    happen(controller);
+    QCOMPARE(log.events, events);
+    QCOMPARE(listedNames(controller), listed);
+    QCOMPARE(opensAndCloses(), QStringList{});
+    QCOMPARE(requests(), QStringList{});
+    QCOMPARE(controller.openNumber(), 0);
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(fake_uvc::control_calls().back().device, 0);
+}
+
+// The camera chosen last is opened when it arrives, also when it was not
+// plugged in when it was chosen; an arrival into an empty list is listed
+// as the first camera and opened only when chosen.
+void TestController::chosenCameraOpensWhenItArrives()
+{
+    CameraController controller;
+    openFirst(controller);
+    ListEvents log(controller);
+    fake_uvc::unplug(1);
+    controller.noteDeparture(fake_uvc::identity(1, false));
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NoCamera);
+    const int back = fake_uvc::replug(1, 41);
+    controller.noteArrival(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"unplugged 1", "closed", "failed 1 -4", "returned 1", "opened 1 Camera B",
+                                      "loaded"}));
+    QCOMPARE(controller.imageValues(ImageControlId::Saturation).cur, 1128);
+
+    fake_uvc::reset();
+    CameraController empty;
+    std::vector<DeviceInfo> list;
+    QCOMPARE(empty.listCameras(list), CommandResult::NoCamera);
+    ListEvents emptyLog(empty);
+    const int c = fake_uvc::add_camera(camera("Camera C"));
+    empty.noteArrival(fake_uvc::identity(c));
+    QCOMPARE(emptyLog.events, QStringList{"listed 0 Camera C"});
+    QVERIFY(!empty.isOpen());
+    QCOMPARE(empty.chooseCamera(0), CommandResult::Sent);
+    QCOMPARE(empty.cameraName(), QStringLiteral("Camera C"));
 }
 
 QTEST_GUILESS_MAIN(TestController)
