@@ -10,9 +10,7 @@ PACKAGES=(
   libuvc-dev libusb-1.0-0-dev
   umockdev libumockdev-dev
   fonts-liberation2
-  libbenchmark-dev
-  xvfb x11-xserver-utils xdotool imagemagick
-  python3
+  xvfb x11-xserver-utils xdotool
 )
 
 missing=()
