@@ -11,6 +11,8 @@ PACKAGES=(
   umockdev libumockdev-dev
   fonts-liberation2
   xvfb x11-xserver-utils xdotool
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  appstream desktop-file-utils man-db groff-base dpkg-dev lintian file
 )
 
 missing=()

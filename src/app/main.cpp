@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "localization.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
 #include "quitonsignal.h"
@@ -12,6 +13,8 @@ int main(int argc, char **argv)
 
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PTZ_APP_ID));
+    installTranslations(app, installedTranslationsDirectory());
     QuitOnSignal quitOnSignal;
     MainWindow window;
     window.show();

@@ -45,11 +45,11 @@ void WinLeft::on_BT_AI_clicked()
     if (ai_flag == 1) {
         emit BT_Pressed(AiOn);
         ai_flag = 0;
-        ui->BT_AI->setText(QStringLiteral("AUTO"));
+        ui->BT_AI->setText(tr("AUTO"));
     } else {
         emit BT_Pressed(AiOff);
         ai_flag = 1;
-        ui->BT_AI->setText(QStringLiteral("Manual"));
+        ui->BT_AI->setText(tr("Manual"));
     }
 }
 
