@@ -77,7 +77,7 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
   fail "metainfo: $(grep '<launchable' "$metainfo")"
 
 # Errors fail; warnings and infos are printed for the log.
-lintian --fail-on error --info "$deb" 2>&1 | grep -v 'running with root privileges' |
+lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' |
   tee "$work/lintian.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors"
 
