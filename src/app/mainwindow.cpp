@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLayout>
 #include <QComboBox>
@@ -14,11 +15,14 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <iterator>
+#include <optional>
 #include <type_traits>
 
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
+#include "joystickmath.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -27,17 +31,15 @@ namespace {
 
 constexpr int kStartupDelayMs = 500;
 
-// Joystick direction numbers: 3 * row + column, row 0 up, column 0 left.
-constexpr int kJoystickColumns = 3;
-constexpr int kJoystickKeys = 9;
-
 // The zoom and focus sliders rest at their centre; the distance from it is
 // the speed, its side the direction.
 constexpr int kSpringCentre = 7;
 
-// Power-line frequency values of the UVC standard.
-constexpr int kFlicker50Hz = 1;
-constexpr int kFlicker60Hz = 2;
+// Directions of the controller's zoom and focus commands.
+constexpr int kZoomIn = 1;
+constexpr int kZoomOut = -1;
+constexpr int kFocusFar = 1;
+constexpr int kFocusNear = -1;
 
 // The left panel's collapsed rectangle right after construction: zero width
 // at the left edge of the right panel, in design units.
@@ -49,31 +51,36 @@ const char kDesignGeometry[] = "ptzDesignGeometry";
 
 } // namespace
 
-const MainWindow::ImageControl MainWindow::kImageControls[] = {
-    {&MainWindow::Slider_BLC, &MainWindow::v_blc, &USBDevice::blc, &USBDevice::SetBLC,
+const MainWindow::ImageControlWidgets MainWindow::kImageControls[] = {
+    {"Slider_BLC", "v_blc", &MainWindow::Slider_BLC, &MainWindow::v_blc, &MainWindow::BLC_Change,
      &cur_blc, &min_blc, &max_blc, &default_blc, &step_blc},
-    {&MainWindow::Slider_Gamma, &MainWindow::v_gamma, &USBDevice::gamma, &USBDevice::SetGamma,
-     &cur_gamma, &min_gamma, &max_gamma, &default_gamma, &step_gamma},
-    {&MainWindow::Slider_Contrast, &MainWindow::v_contrast, &USBDevice::contrast,
-     &USBDevice::SetContrast, &cur_contrast, &min_contrast, &max_contrast, &default_contrast,
+    {"Slider_Gamma", "v_gamma", &MainWindow::Slider_Gamma, &MainWindow::v_gamma,
+     &MainWindow::Gamma_Change, &cur_gamma, &min_gamma, &max_gamma, &default_gamma, &step_gamma},
+    {"Slider_Contrast", "v_contrast", &MainWindow::Slider_Contrast, &MainWindow::v_contrast,
+     &MainWindow::Contrast_Change, &cur_contrast, &min_contrast, &max_contrast, &default_contrast,
      &step_contrast},
-    {&MainWindow::Slider_Saturation, &MainWindow::v_saturation, &USBDevice::saturation,
-     &USBDevice::SetSaturation, &cur_saturation, &min_saturation, &max_saturation,
+    {"Slider_Saturation", "v_saturation", &MainWindow::Slider_Saturation, &MainWindow::v_saturation,
+     &MainWindow::Saturation_Change, &cur_saturation, &min_saturation, &max_saturation,
      &default_saturation, &step_saturation},
-    {&MainWindow::Slider_Brightness, &MainWindow::v_brightness, &USBDevice::brightness,
-     &USBDevice::SetBrightness, &cur_brightness, &min_brightness, &max_brightness,
+    {"Slider_Brightness", "v_brightness", &MainWindow::Slider_Brightness, &MainWindow::v_brightness,
+     &MainWindow::Brightness_Change, &cur_brightness, &min_brightness, &max_brightness,
      &default_brightness, &step_brightness},
-    {&MainWindow::Slider_Hue, &MainWindow::v_hue, &USBDevice::hue, &USBDevice::SetHue,
+    {"Slider_Hue", "v_hue", &MainWindow::Slider_Hue, &MainWindow::v_hue, &MainWindow::Hue_Change,
      &cur_hue, &min_hue, &max_hue, &default_hue, &step_hue},
-    {&MainWindow::Slider_Sharpness, &MainWindow::v_sharpness, &USBDevice::sharpness,
-     &USBDevice::SetSharpness, &cur_sharpness, &min_sharpness, &max_sharpness,
+    {"Slider_Sharpness", "v_sharpness", &MainWindow::Slider_Sharpness, &MainWindow::v_sharpness,
+     &MainWindow::Sharpness_Change, &cur_sharpness, &min_sharpness, &max_sharpness,
      &default_sharpness, &step_sharpness},
-    {&MainWindow::Slider_WB, &MainWindow::v_wb, &USBDevice::wb, &USBDevice::SetWhiteBalance,
+    {"Slider_WB", "v_wb", &MainWindow::Slider_WB, &MainWindow::v_wb, &MainWindow::WB_Change,
      &cur_wb, &min_wb, &max_wb, &default_wb, &step_wb},
 };
+const MainWindow::ImageControlWidgets &MainWindow::widgetsOf(ImageControlId control)
+{
+    static_assert(std::size(kImageControls) == kImageControlCount);
+    return kImageControls[static_cast<std::size_t>(control)];
+}
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new MainWindowForm), device(new USBDevice)
+    : QMainWindow(parent), ui(new MainWindowForm), controller(new CameraController(this))
 {
     ui->setupUi(this);
     refreshDPI();
@@ -81,15 +88,17 @@ MainWindow::MainWindow(QWidget *parent)
     InitWindows();
     InitFindChild();
     InitConnect();
+    followController();
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
-    // camera layer rather than closed.
+    // camera layer rather than closed, and one that stopped answering is
+    // left as it is.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::releaseCamera);
 }
 
-// The camera object outlives the window on purpose: the process ends right
-// after, and the camera has been closed when the application quit.
+// The camera is let go when the application quits, not here: the
+// controller leaves the camera object to the end of the process.
 MainWindow::~MainWindow()
 {
     delete ui;
@@ -116,35 +125,18 @@ void MainWindow::InitWindows()
 
 void MainWindow::InitFindChild()
 {
-    const auto inLeft = [this](auto *&target, const char *name) {
+    const auto find = [](QWidget *panel, auto *&target, const char *name) {
         using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(target)>>;
-        target = ui->Win_Left->findChild<Widget *>(QString::fromLatin1(name),
-                                                    Qt::FindChildrenRecursively);
+        target = panel->findChild<Widget *>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
     };
-    inLeft(Slider_Brightness, "Slider_Brightness");
-    inLeft(v_brightness, "v_brightness");
-    inLeft(Slider_Contrast, "Slider_Contrast");
-    inLeft(v_contrast, "v_contrast");
-    inLeft(Slider_Hue, "Slider_Hue");
-    inLeft(v_hue, "v_hue");
-    inLeft(Slider_Saturation, "Slider_Saturation");
-    inLeft(v_saturation, "v_saturation");
-    inLeft(Slider_Sharpness, "Slider_Sharpness");
-    inLeft(v_sharpness, "v_sharpness");
-    inLeft(Slider_Gamma, "Slider_Gamma");
-    inLeft(v_gamma, "v_gamma");
-    inLeft(Slider_BLC, "Slider_BLC");
-    inLeft(v_blc, "v_blc");
-    inLeft(Slider_WB, "Slider_WB");
-    inLeft(v_wb, "v_wb");
-    inLeft(ComboBox_Flicker, "ComboBox_Flicker");
-
-    Box_Camera_USB = ui->Win_Right->findChild<QComboBox *>(QStringLiteral("Box_Camera_USB"),
-                                                            Qt::FindChildrenRecursively);
-    Slider_Fucus = ui->Win_Right->findChild<QSlider *>(QStringLiteral("Slider_Fucus"),
-                                                        Qt::FindChildrenRecursively);
-    Slider_Zoom = ui->Win_Right->findChild<QSlider *>(QStringLiteral("Slider_Zoom"),
-                                                       Qt::FindChildrenRecursively);
+    for (const ImageControlWidgets &control : kImageControls) {
+        find(ui->Win_Left, this->*control.slider, control.sliderName);
+        find(ui->Win_Left, this->*control.field, control.fieldName);
+    }
+    find(ui->Win_Left, ComboBox_Flicker, "ComboBox_Flicker");
+    find(ui->Win_Right, Box_Camera_USB, "Box_Camera_USB");
+    find(ui->Win_Right, Slider_Fucus, "Slider_Fucus");
+    find(ui->Win_Right, Slider_Zoom, "Slider_Zoom");
 }
 
 void MainWindow::InitConnect()
@@ -153,14 +145,8 @@ void MainWindow::InitConnect()
     WinRight *right = ui->Win_Right;
     connect(left, &WinLeft::BT_Pressed, this, &MainWindow::LWin_BT_Pressed);
     connect(ComboBox_Flicker, &QComboBox::currentTextChanged, this, &MainWindow::FlickerChange);
-    connect(Slider_Brightness, &QSlider::sliderMoved, this, &MainWindow::Brightness_Change);
-    connect(Slider_Contrast, &QSlider::sliderMoved, this, &MainWindow::Contrast_Change);
-    connect(Slider_Hue, &QSlider::sliderMoved, this, &MainWindow::Hue_Change);
-    connect(Slider_Saturation, &QSlider::sliderMoved, this, &MainWindow::Saturation_Change);
-    connect(Slider_Sharpness, &QSlider::sliderMoved, this, &MainWindow::Sharpness_Change);
-    connect(Slider_Gamma, &QSlider::sliderMoved, this, &MainWindow::Gamma_Change);
-    connect(Slider_BLC, &QSlider::sliderMoved, this, &MainWindow::BLC_Change);
-    connect(Slider_WB, &QSlider::sliderMoved, this, &MainWindow::WB_Change);
+    for (const ImageControlWidgets &control : kImageControls)
+        connect(this->*control.slider, &QSlider::sliderMoved, this, control.moved);
     connect(right, &WinRight::BT_Show, this, &MainWindow::Tool_Show);
     connect(right, &WinRight::keyNumchanged, this, &MainWindow::MovePlace);
     connect(right, &WinRight::Speed_Pan, this, &MainWindow::SpeedX);
@@ -178,6 +164,16 @@ void MainWindow::InitConnect()
     timer->start(kStartupDelayMs);
 }
 
+void MainWindow::followController()
+{
+    connect(controller, &CameraController::cameraOpened, this, &MainWindow::cameraOpened);
+    connect(controller, &CameraController::cameraClosed, this, &MainWindow::cameraClosed);
+    connect(controller, &CameraController::loadDone, this, &MainWindow::loadDone);
+    connect(controller, &CameraController::flagChanged, this, &MainWindow::flagChanged);
+    connect(controller, &CameraController::focusModeChanged, this, &MainWindow::focusModeChanged);
+    connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
+}
+
 // ---- camera selection and load -------------------------------------------
 
 void MainWindow::Warn_NoDev()
@@ -188,7 +184,7 @@ void MainWindow::Warn_NoDev()
 
 void MainWindow::TimerInit()
 {
-    if (!USBDevice::EnumDevices(dev_list)) {
+    if (controller->listCameras(dev_list) != CommandResult::Sent) {
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -209,116 +205,133 @@ void MainWindow::TimerInit()
 
 void MainWindow::Setting_Press(int)
 {
-    device->CloseDevice();
-    dev_flag = false;
-    if (!device->OpenDevice(Box_Camera_USB->currentIndex()))
-        return;
-    // Nothing can be read back of what the last camera's flip, mirror and
-    // menu were left at; off is the safe assumption for the new one. A menu
-    // believed open would otherwise let the joystick start a move whose
-    // release sends no stop.
-    flip_flag = 0;
-    mirror_flag = 0;
-    menu_flag = 0;
-    device->GetPropertyValues();
-    dev_flag = true;
+    controller->chooseCamera(Box_Camera_USB->currentIndex());
+}
 
-    for (const ImageControl &control : kImageControls) {
-        const PropertyInfo &record = device->*control.record;
-        *control.cur = static_cast<int>(record.cur);
-        *control.min = static_cast<int>(record.min);
-        *control.max = static_cast<int>(record.max);
-        *control.def = static_cast<int>(record.def);
+void MainWindow::releaseCamera()
+{
+    controller->close();
+}
+
+void MainWindow::IPCAMChange(int)
+{
+    controller->close();
+}
+
+void MainWindow::cameraOpened()
+{
+    dev_flag = true;
+}
+
+void MainWindow::cameraClosed()
+{
+    dev_flag = false;
+}
+
+void MainWindow::loadDone(const ImageLoad &load)
+{
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        const ImageControlWidgets &control = kImageControls[i];
+        *control.cur = load[i].cur;
+        *control.min = load[i].min;
+        *control.max = load[i].max;
+        *control.def = load[i].def;
         *control.step = 0;
     }
     // Range before value, so that the value is not clipped by the range the
     // slider had before (the form's placeholder or the previous camera's).
-    for (const ImageControl &control : kImageControls) {
+    for (const ImageControlWidgets &control : kImageControls) {
         QSlider *slider = this->*control.slider;
         slider->setMinimum(*control.min);
         slider->setMaximum(*control.max);
         slider->setPageStep(*control.step);
         slider->setValue(*control.cur);
     }
-    Slider_Brightness->setEnabled(device->brightness.valid == 1);
-    Slider_Hue->setEnabled(device->hue.valid == 1);
-    for (const ImageControl &control : kImageControls)
+    Slider_Brightness->setEnabled(load[std::size_t(ImageControlId::Brightness)].valid);
+    Slider_Hue->setEnabled(load[std::size_t(ImageControlId::Hue)].valid);
+    for (const ImageControlWidgets &control : kImageControls)
         (this->*control.field)->setText(QString::number(*control.cur));
 }
 
-void MainWindow::releaseCamera()
+void MainWindow::flagChanged(CameraFlag flag, bool on)
 {
-    device->CloseDevice();
-    dev_flag = false;
+    const auto showToggle = [this, on](qint64 &member, const char *button) {
+        member = on ? 1 : 0;
+        if (auto *widget = ui->Win_Left->findChild<QAbstractButton *>(QString::fromLatin1(button)))
+            widget->setChecked(on);
+    };
+    switch (flag) {
+    case CameraFlag::Flip:
+        showToggle(flip_flag, "BT_Flip");
+        break;
+    case CameraFlag::Mirror:
+        showToggle(mirror_flag, "BT_Mirror");
+        break;
+    case CameraFlag::Menu:
+        showToggle(menu_flag, "BT_Menu");
+        break;
+    case CameraFlag::Ai:
+        // The AI button names the mode last switched to, and its next click
+        // asks for the other one.
+        ai_flag = on ? 0 : 1;
+        if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
+            button->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+        break;
+    case CameraFlag::WhiteBalanceAuto:
+        if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
+            box->setChecked(on);
+        Slider_WB->setEnabled(!on);
+        break;
+    case CameraFlag::Mute:
+    case CameraFlag::Freeze:
+    case CameraFlag::Backlight:
+        break;
+    }
 }
 
-void MainWindow::IPCAMChange(int)
+void MainWindow::focusModeChanged(FocusMode mode)
 {
-    device->CloseDevice();
-    dev_flag = false;
+    const bool manual = mode == FocusMode::Manual;
+    af_flag = manual ? 1 : 0;
+    if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
+        button->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+}
+
+// Setting a slider from code emits no sliderMoved, so nothing goes back to
+// the camera from here.
+void MainWindow::imageValueChanged(ImageControlId control, int value)
+{
+    const ImageControlWidgets &widgets = widgetsOf(control);
+    (this->*widgets.slider)->setValue(value);
+    (this->*widgets.field)->setText(QString::number(value));
 }
 
 // ---- pan, tilt, zoom, focus, presets -------------------------------------
 
 void MainWindow::MovePlace(int num)
 {
-    if (num == move_key)
-        return;
     move_key = num;
-    if (dev_flag)
-        MoveEvent(device, num, speed_x * 3, speed_y * 2);
+    steerJoystick();
 }
 
 void MainWindow::SpeedX(int num)
 {
-    if (num == speed_x)
-        return;
     speed_x = num;
-    if (dev_flag)
-        MoveEvent(device, move_key, num * 3, speed_y * 2);
+    steerJoystick();
 }
 
 void MainWindow::SpeedY(int num)
 {
-    if (num == speed_y)
-        return;
     speed_y = num;
-    if (dev_flag)
-        MoveEvent(device, move_key, speed_x * 3, num * 2);
+    steerJoystick();
 }
 
-void MainWindow::MoveEvent(USBDevice *device, int key, int pan, int tilt)
+void MainWindow::steerJoystick()
 {
-    if (key < 0 || key >= kJoystickKeys)
-        return;
-    const int panDirection = key % kJoystickColumns - 1;   // -1 left, 1 right
-    const int tiltDirection = 1 - key / kJoystickColumns;  // 1 up, -1 down
-    // While the camera's on-screen menu is open the joystick steers the menu:
-    // only the four straight directions act there, and the centre sends no
-    // stop.
-    const bool menuOpen = menu_flag != 0;
-
-    if (panDirection == 0 && tiltDirection == 0) {
-        if (!menuOpen) {
-            device->StopMoveUp();
-            device->StopMoveDown();
-            device->StopMoveLeft();
-            device->StopMoveRight();
-        }
-    } else if (panDirection != 0 && tiltDirection != 0) {
-        // Both axes in one request: two one-axis requests would each stop
-        // the other axis, and the camera would move along the last one only.
-        if (!menuOpen)
-            device->StartMove(panDirection, pan, tiltDirection, tilt);
-    } else if (tiltDirection > 0) {
-        device->StartMoveUp(tilt);
-    } else if (tiltDirection < 0) {
-        device->StartMoveDown(tilt);
-    } else if (panDirection < 0) {
-        device->StartMoveLeft(pan);
-    } else {
-        device->StartMoveRight(pan);
-    }
+    std::optional<PanTiltMove> report;
+    if (const auto motion = Joystick::motion(move_key, speed_x, speed_y))
+        report = PanTiltMove{motion->pan, motion->panSpeed, motion->tilt, motion->tiltSpeed};
+    controller->steer(report);
 }
 
 void MainWindow::ZoomChange()
@@ -331,15 +344,15 @@ void MainWindow::ZoomChange()
         return;
     }
     if (zoom_wide > 0)
-        device->StartZoomWide(zoom_wide);
+        controller->zoom(kZoomOut, zoom_wide);
     else if (zoom_tele > 0)
-        device->StartZoomTele(zoom_tele);
+        controller->zoom(kZoomIn, zoom_tele);
 }
 
 void MainWindow::ZoomStop()
 {
     if (dev_flag)
-        device->StopZoom();
+        controller->stopZoom();
     else
         Warn_NoDev();
 }
@@ -354,15 +367,15 @@ void MainWindow::FocusChange()
         return;
     }
     if (focus_near > 0)
-        device->StartFocusNear(focus_near);
+        controller->focus(kFocusNear, focus_near);
     if (focus_far > 0)
-        device->StartFocusFar(focus_far);
+        controller->focus(kFocusFar, focus_far);
 }
 
 void MainWindow::FucusStop()
 {
     if (dev_flag)
-        device->StopFocus();
+        controller->stopFocus();
     else
         Warn_NoDev();
 }
@@ -375,10 +388,7 @@ void MainWindow::AF_MF_Push(int num)
         Warn_NoDev();
         return;
     }
-    if (num == FocusAutoRequest)
-        device->SetFocusAuto();
-    else
-        device->SetFocusManual();
+    controller->setFocusMode(num == FocusAutoRequest ? FocusMode::Auto : FocusMode::Manual);
 }
 
 void MainWindow::ChangePresetno(int num)
@@ -388,22 +398,21 @@ void MainWindow::ChangePresetno(int num)
 
 void MainWindow::RWin_BT_Pressed(int flag)
 {
-    const auto preset = static_cast<unsigned char>(preset_no);
+    // Without a camera the keypad stays silent: the controller sends
+    // nothing and the window shows nothing.
+    const int preset = static_cast<unsigned char>(preset_no);
     switch (flag) {
     case CloseApp:
         QCoreApplication::exit(0);
         break;
     case PresetCall:
-        if (dev_flag)
-            device->CallPreset(preset);
+        controller->recallPreset(preset);
         break;
     case PresetStore:
-        if (dev_flag)
-            device->SetPreset(preset);
+        controller->storePreset(preset);
         break;
     case PresetClear:
-        if (dev_flag)
-            device->ClearPreset(preset);
+        controller->clearPreset(preset);
         break;
     default:
         break;
@@ -412,106 +421,82 @@ void MainWindow::RWin_BT_Pressed(int flag)
 
 // ---- image settings ------------------------------------------------------
 
+// Without a camera these codes are dropped silently: the controller sends
+// nothing and reports no change, so the window stays as it is.
 void MainWindow::LWin_BT_Pressed(int flag)
 {
-    if (flag < WbAutoOn || flag > AiOff || !dev_flag)
-        return;
     switch (flag) {
     case WbAutoOn:
-        device->SetWhiteBalanceAuto(1);
-        Slider_WB->setEnabled(false);
+        controller->setWhiteBalanceAuto(true);
         break;
     case WbAutoOff:
-        // Back to the camera's default, not to what the user had set before
-        // automatic white balance took over.
-        device->SetWhiteBalanceAuto(0);
-        Slider_WB->setEnabled(true);
-        Slider_WB->setValue(default_wb);
-        v_wb->setText(QString::number(default_wb));
-        device->SetWhiteBalance(default_wb);
+        controller->setWhiteBalanceAuto(false);
         break;
     case ToggleFlip:
-        toggleCameraFunction(flip_flag, &USBDevice::OpenFlip, &USBDevice::CloseFlip);
+        controller->toggleFlip();
         break;
     case ToggleMirror:
-        toggleCameraFunction(mirror_flag, &USBDevice::OpenMirror, &USBDevice::CloseMirror);
+        controller->toggleMirror();
         break;
     case ToggleMenu:
-        toggleCameraFunction(menu_flag, &USBDevice::OpenMenu, &USBDevice::CloseMenu);
+        controller->toggleMenu();
         break;
     case Home:
-        device->HomePosition();
+        controller->home();
         break;
     case AiOn:
-        device->OpenAI();
+        controller->setAi(true);
         break;
     case AiPush:
     case AiOff:
-        device->CloseAI();
+        controller->setAi(false);
         break;
     case ResetImage:
-        Value_Reset(device);
+        Value_Reset();
+        break;
+    default:
         break;
     }
 }
 
-// The flag remembers the window's last command, not the camera's state, and
-// flips whatever the camera answered.
-void MainWindow::toggleCameraFunction(qint64 &flag, bool (USBDevice::*open)(),
-                                      bool (USBDevice::*close)())
+void MainWindow::Value_Reset()
 {
-    if (flag == 1) {
-        (device->*close)();
-        flag = 0;
-    } else {
-        (device->*open)();
-        flag = 1;
-    }
-}
-
-void MainWindow::Value_Reset(USBDevice *device)
-{
-    for (const ImageControl &control : kImageControls)
-        (this->*control.slider)->setValue(static_cast<int>((device->*control.record).def));
-    for (const ImageControl &control : kImageControls)
-        (this->*control.field)->setText(QString::number(*control.def));
-    device->SetDefaultValues();
+    controller->resetImage();
 }
 
 void MainWindow::FlickerChange()
 {
     const QString text = ComboBox_Flicker->currentText();
-    int value = 0;
+    PowerLine frequency = PowerLine::Off;
     if (text == QLatin1String("50Hz"))
-        value = kFlicker50Hz;
+        frequency = PowerLine::Hz50;
     else if (text == QLatin1String("60Hz"))
-        value = kFlicker60Hz;
+        frequency = PowerLine::Hz60;
     else
         return;
     if (dev_flag)
-        device->SetFlicker(value);
+        controller->setPowerLine(frequency);
     else
         Warn_NoDev();
 }
 
-void MainWindow::imageSliderMoved(ImageControlId id, int position)
+void MainWindow::imageSliderMoved(ImageControlId control, int position)
 {
-    const ImageControl &control = kImageControls[id];
-    (this->*control.field)->setText(QString::number(position));
+    (this->*widgetsOf(control).field)->setText(QString::number(position));
     if (dev_flag)
-        (device->*control.write)(position);
+        controller->setImageControl(control, position);
     else
         Warn_NoDev();
 }
 
-void MainWindow::Brightness_Change(int position) { imageSliderMoved(Brightness, position); }
-void MainWindow::Contrast_Change(int position) { imageSliderMoved(Contrast, position); }
-void MainWindow::Hue_Change(int position) { imageSliderMoved(Hue, position); }
-void MainWindow::Saturation_Change(int position) { imageSliderMoved(Saturation, position); }
-void MainWindow::Sharpness_Change(int position) { imageSliderMoved(Sharpness, position); }
-void MainWindow::Gamma_Change(int position) { imageSliderMoved(Gamma, position); }
-void MainWindow::BLC_Change(int position) { imageSliderMoved(Blc, position); }
-void MainWindow::WB_Change(int position) { imageSliderMoved(Wb, position); }
+void MainWindow::Brightness_Change(int position) { imageSliderMoved(ImageControlId::Brightness, position); }
+void MainWindow::Contrast_Change(int position) { imageSliderMoved(ImageControlId::Contrast, position); }
+void MainWindow::Hue_Change(int position) { imageSliderMoved(ImageControlId::Hue, position); }
+void MainWindow::Saturation_Change(int position) { imageSliderMoved(ImageControlId::Saturation, position); }
+void MainWindow::Sharpness_Change(int position) { imageSliderMoved(ImageControlId::Sharpness, position); }
+void MainWindow::Gamma_Change(int position) { imageSliderMoved(ImageControlId::Gamma, position); }
+void MainWindow::BLC_Change(int position) { imageSliderMoved(ImageControlId::Backlight, position); }
+void MainWindow::WB_Change(int position) { imageSliderMoved(ImageControlId::WhiteBalance, position); }
 
 // ---- dragging, docking, the left panel -----------------------------------
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "usbdevice.h"
+#include "cameracontroller.h"
 
 class QComboBox;
 class QLineEdit;
@@ -20,9 +20,10 @@ namespace Ui { class MainWindow; }
 // translation context stays "MainWindow".
 using MainWindowForm = Ui::MainWindow;
 
-// The one top-level window and the controller of the program: it builds and
-// scales the two panels, turns their signals into camera operations, and
-// moves, docks and hides itself (it is frameless, so nothing else can).
+// The one top-level window: it builds and scales the two panels, forwards
+// their signals to the camera controller as commands, shows what the
+// controller reports (whoever commanded it), and moves, docks and hides
+// itself (it is frameless, so nothing else can).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -71,25 +72,33 @@ private slots:
     void releaseCamera();
     void changeObjectSize(const QObject &o, double objectRate);
 
-private:
-    // The eight image controls, in the order in which a load reads them.
-    enum ImageControlId : int { Blc, Gamma, Contrast, Saturation, Brightness, Hue, Sharpness, Wb };
+    // What the controller reports, shown whoever gave the command.
+    void cameraOpened();
+    void cameraClosed();
+    void loadDone(const ImageLoad &load);
+    void flagChanged(CameraFlag flag, bool on);
+    void focusModeChanged(FocusMode mode);
+    void imageValueChanged(ImageControlId control, int value);
 
-    // What the window needs to know about one image control: its slider
-    // and value field, the camera's record and writer, and the program-wide
-    // variables that hold its loaded range.
-    struct ImageControl {
+private:
+    // Everything the window knows of one image control, in the order of
+    // ImageControlId: the object names of its slider and value field in the
+    // image panel, the members they are kept in, the slot of the slider's
+    // sliderMoved, and the program-wide variables of its loaded range.
+    struct ImageControlWidgets {
+        const char *sliderName;
+        const char *fieldName;
         QSlider *MainWindow::*slider;
         QLineEdit *MainWindow::*field;
-        PropertyInfo USBDevice::*record;
-        bool (USBDevice::*write)(int);
+        void (MainWindow::*moved)(int);
         int *cur;
         int *min;
         int *max;
         int *def;
         int *step;
     };
-    static const ImageControl kImageControls[];
+    static const ImageControlWidgets kImageControls[];
+    static const ImageControlWidgets &widgetsOf(ImageControlId control);
 
     void InitValue();
     void InitWindows();
@@ -98,11 +107,13 @@ private:
     void refreshDPI();
     bool Screen_edge();
     void Warn_NoDev();
-    void MoveEvent(USBDevice *device, int key, int pan, int tilt);
-    void Value_Reset(USBDevice *device);
+    void Value_Reset();
+    void followController();
 
-    void imageSliderMoved(ImageControlId id, int position);
-    void toggleCameraFunction(qint64 &flag, bool (USBDevice::*open)(), bool (USBDevice::*close)());
+    // The joystick's three reports as one: the move they stand for, to the
+    // controller, which drops a report equal to the last one.
+    void steerJoystick();
+    void imageSliderMoved(ImageControlId control, int position);
     void applyScale(double scale);
     void setLeftPanel(int x, int width);
 
@@ -113,7 +124,9 @@ private:
     bool left_flag = false;
     QTimer *timer = nullptr;
     std::vector<DeviceInfo> dev_list;
-    USBDevice *device = nullptr;
+    // Owns the camera object; the window reaches the camera through it only.
+    CameraController *controller = nullptr;
+    // Follows the controller: true exactly while a camera is open.
     bool dev_flag = false;
     QComboBox *ComboBox_Flicker = nullptr;
     QSlider *Slider_Brightness = nullptr;
@@ -139,7 +152,8 @@ private:
     int zoom_wide = 0;
     int zoom_tele = 0;
     int preset_no = 0;
-    // No joystick direction: the first key that arrives always acts.
+    // The joystick's last reports. No direction at first: the first key
+    // that arrives always acts.
     int move_key = -1;
     // Speed level 0, so that the first level that arrives is either dropped
     // harmlessly (0) or sent; never a negative speed.
@@ -147,6 +161,7 @@ private:
     int speed_y = 0;
     QComboBox *Box_Camera_USB = nullptr;
     int left_width = 0;
+    // Follow the controller's flags.
     qint64 flip_flag = 0;
     qint64 mirror_flag = 0;
     qint64 menu_flag = 0;

@@ -54,13 +54,22 @@ DeadBand deadBand(double scale)
 int keyNum(QPoint knob, double scale)
 {
     const DeadBand band = deadBand(scale);
-    return 3 * axisClass(knob.y(), band) + axisClass(knob.x(), band);
+    return kColumns * axisClass(knob.y(), band) + axisClass(knob.x(), band);
 }
 
 int speedLevel(int knobCoordinate, double scale)
 {
     return static_cast<int>(std::abs(knobCoordinate - kCentreUnits * scale)
                             / (kSpeedStepUnits * scale));
+}
+
+std::optional<Motion> motion(int keyNum, int panLevel, int tiltLevel)
+{
+    if (keyNum < UpLeft || keyNum > DownRight)
+        return std::nullopt;
+    const int row = keyNum / kColumns;
+    const int column = keyNum % kColumns;
+    return Motion{column - 1, panLevel * kPanSpeedPerLevel, 1 - row, tiltLevel * kTiltSpeedPerLevel};
 }
 
 } // namespace Joystick

@@ -4,13 +4,16 @@
 #include <QPoint>
 #include <QSize>
 
+#include <optional>
+
 // The joystick's arithmetic, kept free of widgets so that it can be checked
 // with plain numbers. The scale s is logical DPI / 72: the joystick is laid
 // out as a 100-unit square with an 8-unit knob and a 5-unit step per speed
 // level, and every one of those units is multiplied by s.
 namespace Joystick {
 
-// Direction numbers: 3 * row + column, row 0 up, column 0 left.
+// Direction numbers: kColumns * row + column, row 0 up, column 0 left.
+constexpr int kColumns = 3;
 enum KeyNum : int {
     UpLeft = 0, Up = 1, UpRight = 2,
     Left = 3, Centre = 4, Right = 5,
@@ -42,6 +45,21 @@ int keyNum(QPoint knob, double scale);
 // Speed level along one axis: 0 at the centre, one level per 5 units of
 // knob offset from it.
 int speedLevel(int knobCoordinate, double scale);
+
+// What a direction number and two speed levels ask the camera for: each
+// direction -1, 0 or 1 (pan -1 left, tilt 1 up), each speed the level times
+// its axis's factor, so that the full travel of 8 levels gives the camera's
+// pan speed 24 and tilt speed 16.
+constexpr int kPanSpeedPerLevel = 3;
+constexpr int kTiltSpeedPerLevel = 2;
+struct Motion {
+    int pan = 0;
+    int panSpeed = 0;
+    int tilt = 0;
+    int tiltSpeed = 0;
+};
+// The inverse of keyNum; nullopt for a number that names no direction.
+std::optional<Motion> motion(int keyNum, int panLevel, int tiltLevel);
 
 } // namespace Joystick
 

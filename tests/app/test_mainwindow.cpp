@@ -25,6 +25,7 @@
 #include <numeric>
 #include <memory>
 
+#include "cameracontroller.h"
 #include "docking.h"
 #include "dpiscale.h"
 #include "fake_uvc.h"
@@ -605,6 +606,50 @@ private slots:
         QCOMPARE(find<QLineEdit>("v_wb")->text(), QStringLiteral("5000"));
         QCOMPARE(requests(), (QStringList{"uvc_set_white_balance_temperature_auto(0)",
                                           "uvc_set_white_balance_temperature(5000)"}));
+    }
+
+    // A command that comes from another client of the controller (a key,
+    // the network) shows in the window as the click would, and the next
+    // click goes on from there.
+    void commandsOfAnotherClientShow()
+    {
+        start(1);
+        expandLeftPanel();
+        auto *controller = m_window->findChild<CameraController *>();
+        QVERIFY(controller);
+
+        controller->setFlip(true);
+        controller->setFocusMode(FocusMode::Manual);
+        controller->setAi(true);
+        controller->setWhiteBalanceAuto(true);
+        QCOMPARE(find<QToolButton>("BT_AF")->text(), QStringLiteral("MF"));
+        QCOMPARE(af_flag, 1);
+        QCOMPARE(find<QPushButton>("BT_AI")->text(), QStringLiteral("AUTO"));
+        QVERIFY(find<QCheckBox>("Cb_WB")->isChecked());
+        QVERIFY(!find<QSlider>("Slider_WB")->isEnabled());
+        fake_uvc::clear_calls();
+        click(find<QPushButton>("BT_Flip"));
+        click(find<QToolButton>("BT_AF"));
+        click(find<QPushButton>("BT_AI"));
+        QCOMPARE(requests(), (QStringList{roll(4), roll(7), roll(17)}));
+
+        controller->setWhiteBalanceAuto(false);
+        QVERIFY(!find<QCheckBox>("Cb_WB")->isChecked());
+        QVERIFY(find<QSlider>("Slider_WB")->isEnabled());
+        controller->setImageControl(ImageControlId::Gamma, 222);
+        QCOMPARE(find<QSlider>("Slider_Gamma")->value(), 222);
+        QCOMPARE(find<QLineEdit>("v_gamma")->text(), QStringLiteral("222"));
+        controller->resetImage();
+        for (const ControlValues &values : kCameraA) {
+            QCOMPARE(find<QSlider>(values.slider)->value(), int(values.state.def));
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(values.state.def));
+        }
+
+        // The menu opened elsewhere steers the window's joystick too.
+        controller->setMenu(true);
+        fake_uvc::clear_calls();
+        emitJoystick(right(), "p2 t2 k0 k4");
+        QCOMPARE(requests(), QStringList{});
     }
 
     void resetRestoresEveryDefault()

@@ -45,6 +45,8 @@ private slots:
     void arithmetic();
     void deadBand_data();
     void deadBand();
+    void motion_data();
+    void motion();
 
     void constructedAtDesignSize();
     void pressAndReleaseWithinATickSendsOnlyCentre();
@@ -102,6 +104,51 @@ void TestJoystick::arithmetic()
     QCOMPARE(Joystick::keyNum(drawn, scale), key);
     QCOMPARE(Joystick::speedLevel(drawn.x(), scale), pan);
     QCOMPARE(Joystick::speedLevel(drawn.y(), scale), tilt);
+}
+
+void TestJoystick::motion_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("panLevel");
+    QTest::addColumn<int>("tiltLevel");
+    QTest::addColumn<bool>("names");
+    QTest::addColumn<QList<int>>("motion");   // pan, pan speed, tilt, tilt speed
+
+    QTest::newRow("up-left") << 0 << 1 << 1 << true << QList<int>{-1, 3, 1, 2};
+    QTest::newRow("up") << 1 << 0 << 3 << true << QList<int>{0, 0, 1, 6};
+    QTest::newRow("up-right") << 2 << 2 << 5 << true << QList<int>{1, 6, 1, 10};
+    QTest::newRow("left") << 3 << 4 << 2 << true << QList<int>{-1, 12, 0, 4};
+    QTest::newRow("centre keeps the speeds") << 4 << 1 << 2 << true << QList<int>{0, 3, 0, 4};
+    QTest::newRow("right") << 5 << 8 << 0 << true << QList<int>{1, 24, 0, 0};
+    QTest::newRow("down-left") << 6 << 3 << 3 << true << QList<int>{-1, 9, -1, 6};
+    QTest::newRow("down") << 7 << 0 << 8 << true << QList<int>{0, 0, -1, 16};
+    QTest::newRow("down-right full") << 8 << 8 << 8 << true << QList<int>{1, 24, -1, 16};
+    QTest::newRow("below the numbers") << -1 << 8 << 8 << false << QList<int>{};
+    QTest::newRow("above the numbers") << 9 << 8 << 8 << false << QList<int>{};
+}
+
+// The decoder undoes the encoder: each direction number comes back as the
+// row and column keyNum made it from.
+void TestJoystick::motion()
+{
+    QFETCH(int, key);
+    QFETCH(int, panLevel);
+    QFETCH(int, tiltLevel);
+    QFETCH(bool, names);
+    QFETCH(QList<int>, motion);
+
+    const std::optional<Joystick::Motion> decoded = Joystick::motion(key, panLevel, tiltLevel);
+    QCOMPARE(decoded.has_value(), names);
+    if (!decoded)
+        return;
+    QCOMPARE((QList<int>{decoded->pan, decoded->panSpeed, decoded->tilt, decoded->tiltSpeed}), motion);
+    // Back through the encoder: a knob one dead band off centre along each
+    // moving axis gives the same number.
+    const Joystick::DeadBand band = Joystick::deadBand(1.0);
+    const auto coordinate = [&](int direction) {
+        return direction < 0 ? band.lower : direction > 0 ? band.upper : 50;
+    };
+    QCOMPARE(Joystick::keyNum(QPoint(coordinate(decoded->pan), coordinate(-decoded->tilt)), 1.0), key);
 }
 
 void TestJoystick::deadBand_data()
