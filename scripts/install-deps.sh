@@ -11,8 +11,10 @@ PACKAGES=(
   umockdev libumockdev-dev
   fonts-liberation2
   xvfb x11-xserver-utils xdotool
+  # the translations: Qt's Linguist tools build them, Qt's own are loaded
   qttools5-dev qttools5-dev-tools qttranslations5-l10n
-  appstream desktop-file-utils man-db groff-base dpkg-dev lintian file
+  # the Debian package (CPack runs file and dpkg-shlibdeps) and its checks
+  appstream desktop-file-utils man-db groff-base dpkg-dev file lintian
 )
 
 missing=()
