@@ -26,11 +26,12 @@ QuitOnSignal::QuitOnSignal(QObject *parent) : QObject(parent)
 
     struct sigaction action = {};
     action.sa_handler = &QuitOnSignal::onSignal;
+    // The other two wait while the handler runs, so that they find the
+    // default action in place when it returns.
     sigemptyset(&action.sa_mask);
-    // A GUI thread stuck in a request to a camera that does not answer never
-    // gets back to its loop: a second signal then ends the process the
-    // default way.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : kSignals)
+        sigaddset(&action.sa_mask, signal);
+    action.sa_flags = SA_RESTART;
     for (int signal : kSignals)
         sigaction(signal, &action, nullptr);
 }
@@ -50,6 +51,15 @@ QuitOnSignal::~QuitOnSignal()
 
 void QuitOnSignal::onSignal(int signal)
 {
+    // A GUI thread stuck in a request to a camera that does not answer never
+    // gets back to its loop: after the first of the three signals, a second
+    // one of any kind ends the process the default way.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int each : kSignals)
+        sigaction(each, &byDefault, nullptr);
+
     const char byte = static_cast<char>(signal);
     // Nothing can be done about a full socket here; one byte already waiting
     // is enough to end the loop.

@@ -9,8 +9,8 @@ class QSocketNotifier;
 // or SIGHUP, so that Ctrl+C in a terminal or a session ending runs the same
 // way out as the close button, camera hand-back included. A signal handler
 // may do almost nothing, so it only writes the signal number to a socket
-// that the event loop watches; a second signal of the same kind, while the
-// loop has not got to the first, ends the process the default way.
+// that the event loop watches; a second signal of any of the three kinds,
+// while the loop has not got to the first, ends the process the default way.
 class QuitOnSignal : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "usbdevice.h"
 
 #include "rollcommand.h"
+#include "statustext.h"
 
 #include <libuvc/libuvc.h>
 
@@ -116,17 +117,40 @@ bool cameraGone(uvc_device_handle_t *devh)
         == UVC_ERROR_NO_DEVICE;
 }
 
-// Calls visit(position, descriptor) for every camera of a device list, in
-// the list's order, until visit returns false. A device whose descriptor
-// cannot be read is skipped.
+// One camera of a device list.
+struct PresentCamera {
+    int position = 0;   // in the device list
+    CameraIdentity identity;
+};
+
+// Calls visit(camera) for every camera of a device list, in the list's
+// order, until visit returns false. A device whose descriptor cannot be
+// read is skipped and counted in `unreadable` when that is given. Each
+// descriptor read opens the device to read its strings, so a caller stops
+// as soon as it knows enough.
 template <typename Visit>
-void forEachCamera(uvc_device_t **list, Visit visit)
+void forEachCamera(uvc_device_t **list, UnreadableDevices *unreadable, Visit visit)
 {
     for (int position = 0; list[position]; ++position) {
         uvc_device_descriptor_t *descriptor = nullptr;
-        if (uvc_get_device_descriptor(list[position], &descriptor) != UVC_SUCCESS || !descriptor)
+        const int status = uvc_get_device_descriptor(list[position], &descriptor);
+        if (status != UVC_SUCCESS || !descriptor) {
+            if (unreadable && unreadable->count++ == 0)
+                unreadable->status = status;
             continue;
-        const bool more = descriptor->idProduct != kCameraProductId || visit(position, *descriptor);
+        }
+        bool more = true;
+        if (descriptor->idProduct == kCameraProductId) {
+            PresentCamera camera;
+            camera.position = position;
+            camera.identity.bus = uvc_get_bus_number(list[position]);
+            camera.identity.address = uvc_get_device_address(list[position]);
+            camera.identity.vendor_id = descriptor->idVendor;
+            camera.identity.product_id = descriptor->idProduct;
+            camera.identity.serial = descriptor->serialNumber ? descriptor->serialNumber : "";
+            camera.identity.product = descriptor->product ? descriptor->product : "";
+            more = visit(std::move(camera));
+        }
         uvc_free_device_descriptor(descriptor);
         if (!more)
             return;
@@ -135,12 +159,7 @@ void forEachCamera(uvc_device_t **list, Visit visit)
 
 } // namespace
 
-std::vector<USBDevice::BusPlace> USBDevice::listed_places_;
-
-USBDevice::BusPlace USBDevice::busPlaceOf(uvc_device *device)
-{
-    return {uvc_get_bus_number(device), uvc_get_device_address(device)};
-}
+std::vector<CameraIdentity> USBDevice::listed_;
 
 struct USBDevice::ControlOps {
     int (*get)(uvc_device_handle_t *, long *, uvc_req_code);
@@ -230,10 +249,12 @@ void USBDevice::releaseLibrary()
     uvc_ctx = nullptr;
 }
 
-bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
+bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable)
 {
     devices.clear();
-    listed_places_.clear();
+    listed_.clear();
+    if (unreadable)
+        *unreadable = UnreadableDevices();
     uvc_context_t *ctx = nullptr;
     if (uvc_init(&ctx, nullptr) != UVC_SUCCESS)
         return false;
@@ -242,14 +263,39 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices)
         uvc_exit(ctx);
         return false;
     }
-    forEachCamera(list, [&](int at, const uvc_device_descriptor_t &descriptor) {
-        devices.push_back({static_cast<int>(devices.size()), descriptor.product ? descriptor.product : ""});
-        listed_places_.push_back(busPlaceOf(list[at]));
+    forEachCamera(list, unreadable, [&devices](PresentCamera &&camera) {
+        devices.push_back({static_cast<int>(devices.size()), camera.identity.product});
+        listed_.push_back(std::move(camera.identity));
         return true;
     });
     uvc_free_device_list(list, 1);
     uvc_exit(ctx);
     return !devices.empty();
+}
+
+// The index numbers the cameras as EnumDevices listed them, not the
+// positions of libuvc's list, which may hold other UVC devices too; the
+// listed camera is found among the present ones by what identifies it.
+// Before any enumeration the index counts the cameras of the fresh list.
+int USBDevice::findListedCamera(int index) const
+{
+    // The walk ends early where the cameras after it cannot change the
+    // choice: at the listed camera still in its place, or at the index-th
+    // camera when nothing is listed.
+    const CameraIdentity *wanted =
+        index >= 0 && static_cast<std::size_t>(index) < listed_.size() ? &listed_[static_cast<std::size_t>(index)]
+                                                                       : nullptr;
+    std::vector<int> positions;
+    std::vector<CameraIdentity> present;
+    forEachCamera(uvc_list, nullptr, [&](PresentCamera &&camera) {
+        positions.push_back(camera.position);
+        present.push_back(std::move(camera.identity));
+        if (wanted)
+            return !(present.back().samePlace(*wanted) && present.back().sameCamera(*wanted));
+        return !listed_.empty() || static_cast<int>(present.size()) <= index;
+    });
+    const int chosen = ChooseCamera(listed_, index, present);
+    return chosen < 0 ? -1 : positions[static_cast<std::size_t>(chosen)];
 }
 
 bool USBDevice::OpenDevice(int index)
@@ -258,6 +304,8 @@ bool USBDevice::OpenDevice(int index)
     // context and list are replaced here.
     closeHandle();
     releaseLibrary();
+    forgetProperties();
+    open_refusal.clear();
 
     if (uvc_init(&uvc_ctx, nullptr) != UVC_SUCCESS) {
         uvc_ctx = nullptr;
@@ -272,43 +320,16 @@ bool USBDevice::OpenDevice(int index)
     }
     last_status = 0;
 
-    // The index numbers the cameras as EnumDevices listed them, not the
-    // positions of libuvc's list, which may hold other UVC devices too. The
-    // cameras of the last enumeration are found again by their place on the
-    // bus, so that one unplugged since does not shift the others' numbers
-    // and open the wrong camera; before any enumeration the index counts the
-    // cameras of the fresh list.
-    if (index < 0)
+    const int position = findListedCamera(index);
+    if (position < 0) {
+        if (index >= 0 && static_cast<std::size_t>(index) < listed_.size())
+            last_status = UVC_ERROR_NO_DEVICE;
         return false;
-    const bool byPlace = !listed_places_.empty();
-    if (byPlace && static_cast<std::size_t>(index) >= listed_places_.size())
-        return false;
-    int position = -1;
-    int cameras = 0;
-    forEachCamera(uvc_list, [&](int at, const uvc_device_descriptor_t &) {
-        const bool chosen = byPlace ? busPlaceOf(uvc_list[at]) == listed_places_[static_cast<std::size_t>(index)]
-                                    : cameras++ == index;
-        if (!chosen)
-            return true;
-        position = at;
-        return false;
-    });
-    if (position < 0 && byPlace) {
-        // A camera plugged in again sits at a new address. Once as many
-        // cameras are present as were listed, the listed numbers still hold.
-        std::vector<int> present;
-        forEachCamera(uvc_list, [&present](int at, const uvc_device_descriptor_t &) {
-            present.push_back(at);
-            return true;
-        });
-        if (present.size() == listed_places_.size())
-            position = present[static_cast<std::size_t>(index)];
     }
-    if (position < 0)
-        return false;
 
     uvc_device_handle_t *handle = nullptr;
-    if (uvc_open(uvc_list[position], &handle) != UVC_SUCCESS) {
+    last_status = uvc_open(uvc_list[position], &handle);
+    if (last_status != UVC_SUCCESS) {
         qDebug("open error");
         return false;
     }
@@ -385,16 +406,22 @@ bool USBDevice::SetDefaultValues()
     if (!haveProcessingUnit())
         return false;
     // Brightness, saturation and sharpness lead; the others follow so that
-    // the camera ends up with every default the image panel shows.
+    // the camera ends up with every default the image panel shows. Only a
+    // default that this camera answered and that lies within the range it
+    // answered is written: anything else the camera would reject, or it is
+    // another camera's.
     static const std::pair<Control, PropertyInfo USBDevice::*> order[] = {
         {Control::Brightness, &USBDevice::brightness}, {Control::Saturation, &USBDevice::saturation},
         {Control::Sharpness, &USBDevice::sharpness},   {Control::Contrast, &USBDevice::contrast},
         {Control::Hue, &USBDevice::hue},               {Control::Gamma, &USBDevice::gamma},
         {Control::Backlight, &USBDevice::blc},         {Control::WhiteBalance, &USBDevice::wb},
     };
-    for (const auto &[control, record] : order)
-        if (default_read_.test(static_cast<std::size_t>(control)))
-            ops(control).set(devh, static_cast<int>((this->*record).def));
+    for (const auto &[control, field] : order) {
+        const PropertyInfo &record = this->*field;
+        if (default_read_.test(static_cast<std::size_t>(control)) && record.valid == 1
+            && record.min <= record.def && record.def <= record.max)
+            ops(control).set(devh, static_cast<int>(record.def));
+    }
     return true;
 }
 
@@ -446,15 +473,29 @@ bool USBDevice::GetPropertyValues()
     for (const Load &load : loads) {
         PropertyInfo &record = this->*load.record;
         const ControlOps &control = ops(load.control);
-        record.valid = 1;
-        if (load.readCurrent)
-            (this->*load.readCurrent)(&record.cur);
-        else
-            control.get(devh, &record.cur, UVC_GET_CUR);
-        control.get(devh, &record.min, UVC_GET_MIN);
-        control.get(devh, &record.max, UVC_GET_MAX);
+        const bool current = load.readCurrent ? (this->*load.readCurrent)(&record.cur)
+                                              : control.get(devh, &record.cur, UVC_GET_CUR) == UVC_SUCCESS;
+        const bool minimum = control.get(devh, &record.min, UVC_GET_MIN) == UVC_SUCCESS;
+        const bool maximum = control.get(devh, &record.max, UVC_GET_MAX) == UVC_SUCCESS;
         if (control.get(devh, &record.def, UVC_GET_DEF) == UVC_SUCCESS)
             default_read_.set(static_cast<std::size_t>(load.control));
+        record.valid = current && minimum && maximum && record.min <= record.max;
     }
     return true;
+}
+
+// A record must not carry one camera's numbers over to the next.
+void USBDevice::forgetProperties()
+{
+    for (PropertyInfo USBDevice::*record : {&USBDevice::wb, &USBDevice::brightness, &USBDevice::saturation,
+                                             &USBDevice::sharpness, &USBDevice::flicker, &USBDevice::blc,
+                                             &USBDevice::gamma, &USBDevice::hue, &USBDevice::contrast})
+        this->*record = PropertyInfo();
+}
+
+std::string USBDevice::OpenFailureText() const
+{
+    if (!open_refusal.empty())
+        return open_refusal;
+    return last_status == 0 ? NoCameraText(UnreadableDevices()) : StatusText(last_status);
 }

@@ -1,6 +1,8 @@
 #ifndef PTZ_CAMERA_USBDEVICE_H
 #define PTZ_CAMERA_USBDEVICE_H
 
+#include "camerachoice.h"
+
 #include <bitset>
 #include <cstddef>
 #include <string>
@@ -18,13 +20,25 @@ struct DeviceInfo {
     std::string name;   // USB product string, empty when the camera has none
 };
 
-// The stored state of one image control, as the last load read it.
+// The stored state of one image control, as the last load read it. Every
+// record starts afresh (all 0) when a camera is opened.
 struct PropertyInfo {
     long min = 0;
     long max = 0;
     long def = 0;
     long cur = 0;
-    long valid = 0;     // 1 once GetPropertyValues has filled the record
+    // 1 when the last load of the open camera read the current value, the
+    // minimum and the maximum, and the minimum does not exceed the maximum;
+    // else 0 and the numbers mean nothing.
+    long valid = 0;
+};
+
+// UVC devices that an enumeration saw in libuvc's list but whose device
+// descriptor could not be read, so that it cannot tell whether they are
+// cameras: "no camera found" would then be wrong.
+struct UnreadableDevices {
+    int count = 0;
+    int status = 0;     // libuvc's status for the first of them
 };
 
 // The camera object: one libuvc context, its device list and the handle of
@@ -42,8 +56,15 @@ public:
     USBDevice &operator=(const USBDevice &) = delete;
 
     // Lists every camera with product id 0x8888; false when libuvc cannot
-    // start, the list cannot be fetched, or no such camera is present.
-    static bool EnumDevices(std::vector<DeviceInfo> &devices);
+    // start, the list cannot be fetched, or no such camera is present. The
+    // cameras are remembered by what identifies them, for OpenDevice. When
+    // `unreadable` is given it receives the devices that could not be read.
+    //
+    // A camera that this user may not open is still listed, by libuvc, with
+    // its product ids but without its strings (libuvc reads them only from a
+    // device it can open): its name is empty, and OpenDevice then fails with
+    // UVC_ERROR_ACCESS.
+    static bool EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable = nullptr);
 
     // The order of these operations is part of the class's interface.
     virtual bool OpenDevice(int index);
@@ -119,7 +140,16 @@ public:
     // or 0, speeds reduced to their low 8 bits.
     virtual bool StartMove(int pan, int pan_speed, int tilt, int tilt_speed);
 
+    // Why the last OpenDevice failed, in the words the status line shows:
+    // open_refusal when it is set, else the text of last_status.
+    std::string OpenFailureText() const;
+
     uvc_device_handle *devh = nullptr;
+    // After a failed OpenDevice: -1 when libuvc could not start or list,
+    // UVC_ERROR_NO_DEVICE when the listed camera is not present, else the
+    // status of uvc_open (UVC_ERROR_ACCESS, UVC_ERROR_BUSY, ...), 0 for a
+    // number that names no camera. The current-value reads of brightness,
+    // gamma, contrast and backlight compensation also leave their status.
     int last_status = 0;
     uvc_device **uvc_list = nullptr;
     uvc_context *uvc_ctx = nullptr;
@@ -133,6 +163,9 @@ public:
     PropertyInfo gamma;
     PropertyInfo hue;
     PropertyInfo contrast;
+    // Set, with last_status UVC_ERROR_INVALID_DEVICE, when OpenDevice
+    // refuses a camera before uvc_open; says why. Empty otherwise.
+    std::string open_refusal;
 
 private:
     // The processing-unit controls; indexes the table of their libuvc getters
@@ -151,16 +184,12 @@ private:
     void releaseLibrary();
     void abandonLibrary();
 
-    // Where a camera sits on the USB bus; stable while it stays plugged in.
-    struct BusPlace {
-        unsigned char bus = 0;
-        unsigned char address = 0;
-        bool operator==(const BusPlace &other) const { return bus == other.bus && address == other.address; }
-    };
-    static BusPlace busPlaceOf(uvc_device *device);
+    void forgetProperties();
+    int findListedCamera(int index) const;
+
     // The cameras of the last enumeration, in its order: OpenDevice finds
-    // the camera of a listed number by its place.
-    static std::vector<BusPlace> listed_places_;
+    // the camera of a listed number among the present ones by them.
+    static std::vector<CameraIdentity> listed_;
 
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.

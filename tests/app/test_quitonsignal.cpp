@@ -26,7 +26,7 @@ private slots:
         QFETCH(int, signal);
         QuitOnSignal quitOnSignal;
         int aboutToQuit = 0;
-        const auto counter = connect(qApp, &QCoreApplication::aboutToQuit, [&] { ++aboutToQuit; });
+        const auto counter = connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [&] { ++aboutToQuit; });
         QTimer::singleShot(0, [signal] { std::raise(signal); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });   // watchdog
         QCOMPARE(QCoreApplication::exec(), 0);
@@ -35,21 +35,33 @@ private slots:
     }
 
     // A loop that never gets to the first signal (the thread is stuck in a
-    // request to a silent camera) must not make the program unkillable.
+    // request to a silent camera) must not make the program unkillable,
+    // whichever two of the signals come: Ctrl+C and then SIGTERM, say.
+    void secondSignalEndsAStuckProcess_data()
+    {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        const std::pair<int, const char *> kinds[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+        for (const auto &[first, firstName] : kinds)
+            for (const auto &[second, secondName] : kinds)
+                QTest::addRow("%s then %s", firstName, secondName) << first << second;
+    }
     void secondSignalEndsAStuckProcess()
     {
+        QFETCH(int, first);
+        QFETCH(int, second);
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
             QuitOnSignal quitOnSignal;
-            std::raise(SIGTERM);   // queued for a loop that never runs
-            std::raise(SIGTERM);
+            std::raise(first);    // queued for a loop that never runs
+            std::raise(second);
             _exit(0);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), SIGTERM);
+        QCOMPARE(WTERMSIG(status), second);
     }
 };
 

@@ -2,6 +2,8 @@
 // and that every context, list, descriptor and handle is given back.
 
 #include "fake_uvc.h"
+#include "camerachoice.h"
+#include "statustext.h"
 #include "usbdevice.h"
 
 #include <libuvc/libuvc.h>
@@ -17,14 +19,19 @@ using Op = std::function<bool(USBDevice &)>;
 using Read = std::function<bool(USBDevice &, long *)>;
 using Record = PropertyInfo USBDevice::*;
 using Statuses = std::map<std::string, int>;
+using ControlStates = std::map<std::string, ControlState>;
 using Cameras = std::vector<Camera>;
+using Identities = std::vector<CameraIdentity>;
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(Op)
 Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Record)
 Q_DECLARE_METATYPE(Statuses)
+Q_DECLARE_METATYPE(ControlStates)
+Q_DECLARE_METATYPE(ControlState)
 Q_DECLARE_METATYPE(Cameras)
+Q_DECLARE_METATYPE(Identities)
 
 namespace {
 
@@ -54,7 +61,7 @@ Camera imageCamera()
 {
     Camera camera = ptz("PTZ");
     camera.controls = {
-        {"backlight_compensation", {1, 0, 2, 3}},
+        {"backlight_compensation", {1, 0, 3, 2}},
         {"gamma", {300, 100, 500, 250}},
         {"contrast", {65535, 10, 65534, 40000}},
         {"saturation", {40000, 11, 60000, 128}},
@@ -156,25 +163,35 @@ private slots:
         QTest::addColumn<int>("listStatus");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("unreadable");   // devices whose descriptor could not be read
+        QTest::addColumn<QString>("noCamera"); // the status line's words when none is found
 
+        const QString none = "No PTZ camera found (USB product id 8888)";
         QTest::newRow("camera behind a webcam") << Cameras{webcam(), ptz("PTZ A")} << 0 << 0 << true
-                                                << QStringList{"PTZ A"};
+                                                << QStringList{"PTZ A"} << 0 << none;
         QTest::newRow("two cameras") << Cameras{ptz("PTZ A"), ptz("PTZ B")} << 0 << 0 << true
-                                     << QStringList{"PTZ A", "PTZ B"};
+                                     << QStringList{"PTZ A", "PTZ B"} << 0 << none;
         QTest::newRow("cameras around a webcam") << Cameras{ptz("PTZ A"), webcam(), ptz("PTZ B")} << 0 << 0
-                                                 << true << QStringList{"PTZ A", "PTZ B"};
-        QTest::newRow("any vendor") << Cameras{ptz("Other", 0x0001)} << 0 << 0 << true << QStringList{"Other"};
+                                                 << true << QStringList{"PTZ A", "PTZ B"} << 0 << none;
+        QTest::newRow("any vendor") << Cameras{ptz("Other", 0x0001)} << 0 << 0 << true << QStringList{"Other"}
+                                    << 0 << none;
         Camera nameless = ptz("");
         nameless.product.reset();
-        QTest::newRow("no product string") << Cameras{nameless} << 0 << 0 << true << QStringList{""};
+        QTest::newRow("no product string") << Cameras{nameless} << 0 << 0 << true << QStringList{""} << 0 << none;
         Camera unreadable = ptz("Unreadable");
         unreadable.descriptor_status = kPipeError;
         QTest::newRow("unreadable descriptor skipped") << Cameras{unreadable, ptz("PTZ B")} << 0 << 0 << true
-                                                       << QStringList{"PTZ B"};
-        QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{};
-        QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{};
-        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{};
-        QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{};
+                                                       << QStringList{"PTZ B"} << 1 << "fake uvc_strerror(-9)";
+        // Present but not this user's: the reason, not "none found".
+        Camera forbidden = ptz("Forbidden");
+        forbidden.descriptor_status = UVC_ERROR_ACCESS;
+        QTest::newRow("only unreadable devices")
+            << Cameras{webcam(), forbidden, unreadable} << 0 << 0 << false << QStringList{} << 2
+            << "permission denied: install the udev rule, see README";
+        QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{} << 0 << none;
+        QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{} << 0 << none;
     }
 
     void enumerate()
@@ -184,13 +201,16 @@ private slots:
         QFETCH(int, listStatus);
         QFETCH(bool, found);
         QFETCH(QStringList, names);
+        QFETCH(int, unreadable);
+        QFETCH(QString, noCamera);
         for (const Camera &camera : devices)
             fake_uvc::add_camera(camera);
         fake_uvc::set_init_status(initStatus);
         fake_uvc::set_list_status(listStatus);
 
         std::vector<DeviceInfo> listed{{7, "stale"}};
-        QCOMPARE(USBDevice::EnumDevices(listed), found);
+        UnreadableDevices seen{5, 5};
+        QCOMPARE(USBDevice::EnumDevices(listed, &seen), found);
 
         QStringList listedNames;
         for (size_t i = 0; i < listed.size(); ++i) {
@@ -198,6 +218,8 @@ private slots:
             listedNames << QString::fromStdString(listed[i].name);
         }
         QCOMPARE(listedNames, names);
+        QCOMPARE(seen.count, unreadable);
+        QCOMPARE(QString::fromStdString(NoCameraText(seen)), noCamera);
         // libuvc is left to make its own USB context.
         QCOMPARE(fake_uvc::calls().front().function, std::string("uvc_init"));
         QCOMPARE(fake_uvc::calls().front().args.at(0), 0L);
@@ -247,16 +269,26 @@ private slots:
             QVERIFY(fake_uvc::calls().empty());
     }
 
+    // A failed open keeps libuvc's reason, and says it in the status line's words.
     void openFailures_data()
     {
         QTest::addColumn<int>("initStatus");
         QTest::addColumn<int>("listStatus");
         QTest::addColumn<int>("openStatus");
         QTest::addColumn<int>("lastStatus");
+        QTest::addColumn<QString>("text");
 
-        QTest::newRow("init fails") << -99 << 0 << 0 << -1;
-        QTest::newRow("list fails") << 0 << -3 << 0 << -1;
-        QTest::newRow("open fails") << 0 << 0 << -3 << 0;
+        QTest::newRow("init fails") << -99 << 0 << 0 << -1 << "fake uvc_strerror(-1)";
+        QTest::newRow("list fails") << 0 << -3 << 0 << -1 << "fake uvc_strerror(-1)";
+        QTest::newRow("open: access denied") << 0 << 0 << int(UVC_ERROR_ACCESS) << int(UVC_ERROR_ACCESS)
+                                             << "permission denied: install the udev rule, see README";
+        QTest::newRow("open: busy") << 0 << 0 << int(UVC_ERROR_BUSY) << int(UVC_ERROR_BUSY)
+                                    << "camera in use by another program";
+        QTest::newRow("open: UVC 1.5") << 0 << 0 << int(UVC_ERROR_NOT_SUPPORTED) << int(UVC_ERROR_NOT_SUPPORTED)
+                                       << "camera not supported: libuvc 0.0.6 cannot open cameras that declare UVC 1.5";
+        QTest::newRow("open: gone") << 0 << 0 << int(UVC_ERROR_NO_DEVICE) << int(UVC_ERROR_NO_DEVICE)
+                                    << "camera disconnected";
+        QTest::newRow("open: other") << 0 << 0 << kPipeError << kPipeError << "fake uvc_strerror(-9)";
     }
 
     void openFailures()
@@ -265,6 +297,7 @@ private slots:
         QFETCH(int, listStatus);
         QFETCH(int, openStatus);
         QFETCH(int, lastStatus);
+        QFETCH(QString, text);
         Camera camera = ptz("PTZ");
         camera.open_status = openStatus;
         fake_uvc::add_camera(camera);
@@ -277,6 +310,7 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, "open error");
         QVERIFY(!device.OpenDevice(0));
         QCOMPARE(device.last_status, lastStatus);
+        QCOMPARE(QString::fromStdString(device.OpenFailureText()), text);
         QCOMPARE(device.open_index, -1);
         QVERIFY(!device.devh);
         // Only a failed uvc_open leaves a context and list behind, for the
@@ -286,6 +320,24 @@ private slots:
         fake_uvc::clear_calls();
         QVERIFY(!device.StartMoveUp(1));
         QVERIFY(fake_uvc::calls().empty());
+    }
+
+    // A camera refused before uvc_open says why in its own words; the next
+    // open starts without them.
+    void openRefusalText()
+    {
+        fake_uvc::add_camera(ptz("PTZ"));
+        USBDevice device;
+        device.open_refusal = "malformed descriptors";
+        device.last_status = UVC_ERROR_INVALID_DEVICE;
+        QCOMPARE(device.OpenFailureText(), std::string("malformed descriptors"));
+
+        QVERIFY(open(device));
+        QVERIFY(device.open_refusal.empty());
+        device.CloseDevice();
+        // A number naming no camera (no status of libuvc's) reads as none found.
+        QVERIFY(!device.OpenDevice(3));
+        QCOMPARE(device.OpenFailureText(), std::string("No PTZ camera found (USB product id 8888)"));
     }
 
     void closeAndRelease()
@@ -324,28 +376,35 @@ private slots:
 
     // The selector keeps the numbers of the enumeration at start-up: a camera
     // unplugged since must not shift them, or choosing one camera would
-    // open another.
+    // open another. (The choice itself is tested by chooseCamera; this is
+    // the whole road through EnumDevices and OpenDevice.)
     void openFindsListedCamerasAfterOneIsGone_data()
     {
         QTest::addColumn<bool>("aGone");      // PTZ A unplugged
         QTest::addColumn<bool>("bReplugged"); // PTZ B plugged in again, at a new address
+        QTest::addColumn<bool>("dArrived");   // PTZ D, never listed, plugged in
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("position");    // -1: nothing opens
-        QTest::newRow("the unplugged camera") << true << false << 0 << -1;
-        QTest::newRow("second listed") << true << false << 1 << 2;
-        QTest::newRow("third listed") << true << false << 2 << 3;
-        QTest::newRow("past the list") << true << false << 3 << -1;
-        QTest::newRow("replugged camera") << false << true << 1 << 2;
-        QTest::newRow("beside a replugged camera") << false << true << 2 << 3;
-        // Not every listed camera is back: a replugged one cannot be told
-        // from another.
-        QTest::newRow("replugged with one gone") << true << true << 1 << -1;
-        QTest::newRow("present beside both") << true << true << 2 << 3;
+        QTest::newRow("the unplugged camera") << true << false << false << 0 << -1;
+        QTest::newRow("second listed") << true << false << false << 1 << 2;
+        QTest::newRow("third listed") << true << false << false << 2 << 3;
+        QTest::newRow("past the list") << true << false << false << 3 << -1;
+        QTest::newRow("replugged camera") << false << true << false << 1 << 2;
+        QTest::newRow("beside a replugged camera") << false << true << false << 2 << 3;
+        // The replugged camera is told by its product string, also while
+        // another listed camera is away.
+        QTest::newRow("replugged with one gone") << true << true << false << 1 << 2;
+        QTest::newRow("present beside both") << true << true << false << 2 << 3;
+        // As many cameras present as listed, but one of them is not one of
+        // the listed: the unplugged camera's number opens nothing.
+        QTest::newRow("unplugged, a newcomer plugged in") << true << false << true << 0 << -1;
+        QTest::newRow("beside a newcomer") << true << false << true << 1 << 2;
     }
     void openFindsListedCamerasAfterOneIsGone()
     {
         QFETCH(bool, aGone);
         QFETCH(bool, bReplugged);
+        QFETCH(bool, dArrived);
         QFETCH(int, index);
         QFETCH(int, position);
         for (const Camera &camera : {webcam(), ptz("PTZ A"), ptz("PTZ B"), ptz("PTZ C")})
@@ -356,6 +415,8 @@ private slots:
         fake_uvc::camera(1).unplugged = aGone;
         if (bReplugged)
             fake_uvc::camera(2).address = 50;
+        if (dArrived)
+            fake_uvc::add_camera(ptz("PTZ D"));
 
         USBDevice device;
         if (position >= 0)
@@ -365,9 +426,91 @@ private slots:
             fake_uvc::clear_calls();
             QVERIFY(device.StartMoveUp(1));
             QCOMPARE(fake_uvc::control_calls().at(0).device, position);
+        } else if (index < 3) {
+            QCOMPARE(device.OpenFailureText(), std::string("camera disconnected"));
         }
         device.CloseDevice();
         fake_uvc::camera(1).unplugged = false;
+    }
+
+    // Cameras of one model are told apart by their serial numbers once
+    // their places have changed.
+    void openTellsCamerasApartBySerial()
+    {
+        for (const char *serial : {"S1", "S2"}) {
+            Camera camera = ptz("PTZ");
+            camera.serial = std::string(serial);
+            fake_uvc::add_camera(camera);
+        }
+        std::vector<DeviceInfo> listed;
+        QVERIFY(USBDevice::EnumDevices(listed));
+        // Both plugged in again; the first listed one is now the second present.
+        fake_uvc::camera(0).unplugged = true;
+        fake_uvc::camera(1).address = 20;
+        Camera again = fake_uvc::camera(0);
+        again.unplugged = false;
+        fake_uvc::add_camera(again);
+        fake_uvc::camera(2).address = 21;
+
+        USBDevice device;
+        QVERIFY(open(device, 0));
+        QVERIFY(device.StartMoveUp(1));
+        QCOMPARE(fake_uvc::control_calls().at(0).device, 2);
+        device.CloseDevice();
+        fake_uvc::clear_calls();
+        QVERIFY(open(device, 1));
+        QVERIFY(device.StartMoveUp(1));
+        QCOMPARE(fake_uvc::control_calls().at(0).device, 1);
+    }
+
+    // Which present camera a listed number stands for.
+    void chooseCamera_data()
+    {
+        QTest::addColumn<Identities>("listed");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<Identities>("present");
+        QTest::addColumn<int>("chosen");
+
+        const auto at = [](int address, const char *product, const char *serial = "", uint16_t vendor = 0x2bd9) {
+            return CameraIdentity{1, static_cast<uint8_t>(address), vendor, 0x8888, serial, product};
+        };
+        const CameraIdentity a = at(2, "A"), b = at(3, "B");
+        QTest::newRow("at its place") << Identities{a, b} << 1 << Identities{a, b} << 1;
+        QTest::newRow("present in another order") << Identities{a, b} << 0 << Identities{b, a} << 1;
+        QTest::newRow("unplugged") << Identities{a, b} << 0 << Identities{b} << -1;
+        QTest::newRow("unplugged, another camera plugged in") << Identities{a, b} << 0
+                                                              << Identities{b, at(4, "C")} << -1;
+        QTest::newRow("replugged while another is away") << Identities{a, b} << 0 << Identities{at(5, "A")} << 0;
+        QTest::newRow("replugged beside the others") << Identities{a, b} << 0 << Identities{b, at(5, "A")} << 1;
+        QTest::newRow("its address given to another camera") << Identities{a} << 0 << Identities{at(2, "C")} << -1;
+        QTest::newRow("replugged at another's old address") << Identities{a, b} << 1 << Identities{at(2, "B")} << 0;
+        QTest::newRow("the other's old address is not it") << Identities{a, b} << 0 << Identities{at(2, "B")} << -1;
+        QTest::newRow("another vendor, same product string") << Identities{a} << 0
+                                                             << Identities{at(5, "A", "", 0x0001)} << -1;
+        QTest::newRow("one model, serials tell") << Identities{at(2, "X", "S1"), at(3, "X", "S2")} << 0
+                                                 << Identities{at(7, "X", "S2"), at(6, "X", "S1")} << 1;
+        QTest::newRow("one model, a serial differs") << Identities{at(2, "X", "S1")} << 0
+                                                     << Identities{at(7, "X", "S3")} << -1;
+        const CameraIdentity x2 = at(2, "X"), x3 = at(3, "X");
+        QTest::newRow("one model, the other still in place") << Identities{x2, x3} << 0
+                                                             << Identities{x3, at(9, "X")} << 1;
+        QTest::newRow("one model, both replugged") << Identities{x2, x3} << 0
+                                                   << Identities{at(8, "X"), at(9, "X")} << -1;
+        QTest::newRow("one model, which one came back") << Identities{x2, x3} << 1
+                                                        << Identities{at(9, "X")} << -1;
+        QTest::newRow("nothing listed: counts the present") << Identities{} << 1 << Identities{a, b} << 1;
+        QTest::newRow("nothing listed, past the present") << Identities{} << 2 << Identities{a, b} << -1;
+        QTest::newRow("past the listed") << Identities{a} << 1 << Identities{a, b} << -1;
+        QTest::newRow("negative") << Identities{a} << -1 << Identities{a} << -1;
+        QTest::newRow("nothing present") << Identities{a} << 0 << Identities{} << -1;
+    }
+    void chooseCamera()
+    {
+        QFETCH(Identities, listed);
+        QFETCH(int, index);
+        QFETCH(Identities, present);
+        QFETCH(int, chosen);
+        QCOMPARE(ChooseCamera(listed, index, present), chosen);
     }
 
     // libusb 1.0.26 aborts in uvc_close on a removed device (the fake aborts
@@ -717,7 +860,8 @@ private slots:
     }
 
     // A rejected or short read during a load keeps that field as it was;
-    // the load goes on and still reports success.
+    // the load goes on and still reports success. The record is valid only
+    // when its current value, minimum and maximum all came.
     void loadRejections_data()
     {
         QTest::addColumn<std::string>("forced");
@@ -752,7 +896,8 @@ private slots:
 
         const PropertyInfo &info = device.*record;
         const ControlState &state = camera.controls.at(forced.substr(8, forced.find(':') - 8));
-        QCOMPARE(info.valid, 1L);
+        const bool answered = !kept.contains("cur") && !kept.contains("min") && !kept.contains("max");
+        QCOMPARE(info.valid, answered ? 1L : 0L);
         QCOMPARE(info.cur, kept.contains("cur") ? kUntouched : state.cur);
         QCOMPARE(info.min, kept.contains("min") ? kUntouched : state.min);
         QCOMPARE(info.max, kept.contains("max") ? kUntouched : state.max);
@@ -784,36 +929,55 @@ private slots:
     }
 
     // Defaults are written back only where this camera's last load read
-    // them, in a fixed order, reduced to the wire type; results are ignored.
+    // them, the control is valid and the default lies within its range, in
+    // a fixed order, reduced to the wire type; results are ignored.
     void defaults_data()
     {
         QTest::addColumn<Statuses>("forced");
+        QTest::addColumn<ControlStates>("ranges"); // overrides of imageCamera()
         QTest::addColumn<QStringList>("written");
 
         const QStringList all{
             "uvc_set_brightness(-5)", "uvc_set_saturation(128)", "uvc_set_sharpness(8)",
             "uvc_set_contrast(40000)", "uvc_set_hue(7)", "uvc_set_gamma(250)",
-            "uvc_set_backlight_compensation(3)", "uvc_set_white_balance_temperature(5000)",
+            "uvc_set_backlight_compensation(2)", "uvc_set_white_balance_temperature(5000)",
         };
-        QTest::newRow("all read") << Statuses{} << all;
+        QTest::newRow("all read") << Statuses{} << ControlStates{} << all;
         QStringList noGamma = all;
         noGamma.removeAt(5);
-        QTest::newRow("gamma def rejected") << Statuses{{"uvc_get_gamma:0x87", kPipeError}} << noGamma;
+        QTest::newRow("gamma def rejected") << Statuses{{"uvc_get_gamma:0x87", kPipeError}} << ControlStates{}
+                                            << noGamma;
         QStringList noHue = all;
         noHue.removeAt(4);
-        QTest::newRow("hue def short") << Statuses{{"uvc_get_hue:0x87", 1}} << noHue;
-        QTest::newRow("only the def request counts")
-            << Statuses{{"uvc_get_gamma:0x81", kPipeError}, {"uvc_get_gamma:0x83", kPipeError}} << all;
+        QTest::newRow("hue def short") << Statuses{{"uvc_get_hue:0x87", 1}} << ControlStates{} << noHue;
+        QTest::newRow("gamma not valid: cur and max rejected")
+            << Statuses{{"uvc_get_gamma:0x81", kPipeError}, {"uvc_get_gamma:0x83", kPipeError}} << ControlStates{}
+            << noGamma;
+        QTest::newRow("gamma not valid: min rejected") << Statuses{{"uvc_get_gamma:0x82", 1}} << ControlStates{}
+                                                       << noGamma;
         QTest::newRow("writes rejected") << Statuses{{"uvc_set_brightness", kPipeError}, {"uvc_set_hue", kPipeError}}
-                                         << all;
+                                         << ControlStates{} << all;
+        QTest::newRow("gamma default above its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 100, 500, 501}}} << noGamma;
+        QTest::newRow("hue default below its minimum")
+            << Statuses{} << ControlStates{{"hue", {-10, -180, 180, -181}}} << noHue;
+        QTest::newRow("gamma minimum above its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 500, 100, 250}}} << noGamma;
+        QStringList gammaAtMaximum = all;
+        gammaAtMaximum[5] = "uvc_set_gamma(500)";
+        QTest::newRow("gamma default at its maximum")
+            << Statuses{} << ControlStates{{"gamma", {300, 100, 500, 500}}} << gammaAtMaximum;
     }
 
     void defaults()
     {
         QFETCH(Statuses, forced);
+        QFETCH(ControlStates, ranges);
         QFETCH(QStringList, written);
         Camera camera = imageCamera();
         camera.status = forced;
+        for (const auto &[control, state] : ranges)
+            camera.controls[control] = state;
         fake_uvc::add_camera(camera);
         USBDevice device;
         QVERIFY(open(device));
@@ -824,8 +988,71 @@ private slots:
         QCOMPARE(sent(), written);
     }
 
-    // Records outlive a camera and a load, but a default is written back
-    // only when the open camera's last load read it.
+    // A control whose range is upside down is not valid; one whose current
+    // value lies outside its range still is (the panel shows it clamped).
+    void validity_data()
+    {
+        QTest::addColumn<ControlState>("gamma");
+        QTest::addColumn<long>("valid");
+        QTest::newRow("ordinary") << ControlState{300, 100, 500, 250} << 1L;
+        QTest::newRow("one value") << ControlState{100, 100, 100, 100} << 1L;
+        QTest::newRow("minimum above maximum") << ControlState{300, 500, 100, 250} << 0L;
+        QTest::newRow("current above maximum") << ControlState{600, 100, 500, 250} << 1L;
+    }
+    void validity()
+    {
+        QFETCH(ControlState, gamma);
+        QFETCH(long, valid);
+        Camera camera = imageCamera();
+        camera.controls["gamma"] = gamma;
+        fake_uvc::add_camera(camera);
+        USBDevice device;
+        QVERIFY(open(device));
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, valid);
+        QCOMPARE(device.hue.valid, 1L);
+    }
+
+    // Every open starts the records afresh, also one that fails: nothing of
+    // the previous camera is left to show or to write back.
+    void recordsStartFreshAtEachOpen()
+    {
+        fake_uvc::add_camera(imageCamera());
+        Camera noGamma = imageCamera();
+        noGamma.status["uvc_get_gamma"] = kPipeError;
+        fake_uvc::add_camera(noGamma);
+        USBDevice device;
+        QVERIFY(open(device, 0));
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, 1L);
+
+        const Record records[] = {&USBDevice::wb,    &USBDevice::brightness, &USBDevice::saturation,
+                                  &USBDevice::sharpness, &USBDevice::flicker, &USBDevice::blc,
+                                  &USBDevice::gamma, &USBDevice::hue,        &USBDevice::contrast};
+        const auto fresh = [&] {
+            for (const Record record : records) {
+                const PropertyInfo &info = device.*record;
+                if (info.min || info.max || info.def || info.cur || info.valid)
+                    return false;
+            }
+            return true;
+        };
+        device.CloseDevice();
+        QVERIFY(open(device, 1));
+        QVERIFY(fresh());
+        QVERIFY(device.GetPropertyValues());
+        QCOMPARE(device.gamma.valid, 0L);
+        QCOMPARE(device.gamma.cur, 0L);
+        QCOMPARE(device.gamma.max, 0L);
+        QCOMPARE(device.hue.valid, 1L);
+
+        device.CloseDevice();
+        QVERIFY(!device.OpenDevice(5));
+        QVERIFY(fresh());
+    }
+
+    // A default is written back only when the open camera's last load read
+    // it.
     void defaultsComeFromTheLastLoad()
     {
         fake_uvc::add_camera(imageCamera());
@@ -842,7 +1069,7 @@ private slots:
         QCOMPARE(sent(), QStringList{});
 
         QVERIFY(device.GetPropertyValues());
-        QCOMPARE(device.contrast.def, 40000L); // left over from the first camera
+        QCOMPARE(device.contrast.def, 0L); // not the first camera's
         fake_uvc::clear_calls();
         QVERIFY(device.SetDefaultValues());
         const QStringList written = sent();

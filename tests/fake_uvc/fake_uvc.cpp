@@ -293,11 +293,15 @@ uvc_error_t uvc_get_device_descriptor(uvc_device_t *dev, uvc_device_descriptor_t
     d->idVendor = camera.vendor_id;
     d->idProduct = camera.product_id;
     d->bcdUVC = 0x0100;
-    if (camera.product) {
-        char *product = new char[camera.product->size() + 1];
-        std::memcpy(product, camera.product->c_str(), camera.product->size() + 1);
-        d->product = product;
-    }
+    const auto copy = [](const std::optional<std::string> &text) -> const char * {
+        if (!text)
+            return nullptr;
+        char *chars = new char[text->size() + 1];
+        std::memcpy(chars, text->c_str(), text->size() + 1);
+        return chars;
+    };
+    d->product = copy(camera.product);
+    d->serialNumber = copy(camera.serial);
     *desc = d;
     ++state().descriptors;
     return UVC_SUCCESS;
@@ -309,6 +313,7 @@ void uvc_free_device_descriptor(uvc_device_descriptor_t *desc)
     if (!desc)
         fake_uvc::misuse("uvc_free_device_descriptor", "called with a null descriptor");
     delete[] desc->product;
+    delete[] desc->serialNumber;
     delete desc;
     --state().descriptors;
 }
@@ -427,5 +432,10 @@ FAKE_UVC_CONTROL(power_line_frequency, uint8_t)
 
 const char *uvc_strerror(uvc_error_t err)
 {
-    return err == UVC_SUCCESS ? "Success" : "fake libuvc error";
+    // One text per code for the life of the process, as libuvc's are.
+    static std::map<int, std::string> texts;
+    std::string &text = texts[err];
+    if (text.empty())
+        text = "fake uvc_strerror(" + std::to_string(err) + ")";
+    return text.c_str();
 }

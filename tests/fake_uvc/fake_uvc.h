@@ -22,6 +22,7 @@ struct Camera {
     uint16_t vendor_id = 0x2bd9;
     uint16_t product_id = 0x8888;
     std::optional<std::string> product = std::string("PTZ Camera"); // nullopt: descriptor has no product string
+    std::optional<std::string> serial;                               // nullopt: no serial number string
     bool has_camera_terminal = true;
     bool has_processing_unit = true;
     int descriptor_status = 0;   // status of uvc_get_device_descriptor for this device
@@ -76,7 +77,8 @@ int live_descriptors();                // device descriptors read and not yet fr
 //   with UVC_ERROR_NO_DEVICE, like an unplugged camera;
 // - uvc_get_ctrl (a raw control read) is recorded with the args unit, selector, length and
 //   request code, and answers the length on a present camera;
-// - reset() keeps the counters: objects still alive from before stay counted.
+// - reset() keeps the counters: objects still alive from before stay counted;
+// - uvc_strerror answers "fake uvc_strerror(<code>)", so a test sees which code it got.
 
 }
 

@@ -90,6 +90,7 @@ public:
     }
 
     QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors; }
+    QString firstError() const { return errors.section('\n', 0, 0); }
 
     QProcess process;
     QStringList lines;
@@ -263,30 +264,44 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("lastLine");
         QTest::addColumn<QString>("banner");   // the first line; empty: not checked
+        QTest::addColumn<QString>("complaint"); // the first line on stderr; empty: not checked
 
         QTest::newRow("program's status passed on")
             << simArguments({"/bin/sh", "-c", "exit 3"}) << Action::None << 3
-            << "ptz-sim: /bin/sh ended with exit status 3" << kTwoCameras + kCommands;
+            << "ptz-sim: /bin/sh ended with exit status 3" << kTwoCameras + kCommands << QString();
         QTest::newRow("program killed: 128 + signal")
             << simArguments({"/bin/sh", "-c", "kill -KILL $$"}) << Action::None << 128 + SIGKILL
-            << "ptz-sim: /bin/sh killed by signal 9" << QString();
+            << "ptz-sim: /bin/sh killed by signal 9" << QString() << QString();
         QTest::newRow("SIGTERM forwarded to the program")
             << simArguments({"/bin/sleep", "60"}) << Action::Terminate << 128 + SIGTERM
-            << "ptz-sim: /bin/sleep killed by signal 15" << QString();
+            << "ptz-sim: /bin/sleep killed by signal 15" << QString() << QString();
         QTest::newRow("quit command ends the program")
             << simArguments({"/bin/sleep", "60"}) << Action::Quit << 128 + SIGTERM
-            << "ptz-sim: /bin/sleep killed by signal 15" << QString();
+            << "ptz-sim: /bin/sleep killed by signal 15" << QString() << QString();
         QTest::newRow("one camera")
             << QStringList{"--cameras", "1", "--", "/bin/true"} << Action::None << 0
             << "ptz-sim: /bin/true ended with exit status 0"
-            << "ptz-sim: emulated cameras \"PTZ Camera A\"" + kCommands;
+            << "ptz-sim: emulated cameras \"PTZ Camera A\"" + kCommands << QString();
         QTest::newRow("program not found") << simArguments({"/nonexistent/program"})
-                                           << Action::None << 127 << "" << QString();
-        QTest::newRow("no program") << QStringList{"--"} << Action::None << 2 << "" << QString();
+                                           << Action::None << 127 << "" << QString() << QString();
+        // A mistake in the arguments is named before the usage.
+        QTest::newRow("no program") << QStringList{"--"} << Action::None << 2 << "" << QString()
+                                    << "ptz-sim: no program after --";
         QTest::newRow("unknown option") << QStringList{"--bogus", "--", "/bin/true"}
-                                        << Action::None << 2 << "" << QString();
+                                        << Action::None << 2 << "" << QString()
+                                        << "ptz-sim: unknown option \"--bogus\"";
         QTest::newRow("no camera") << QStringList{"--cameras", "0", "--", "/bin/true"}
-                                   << Action::None << 2 << "" << QString();
+                                   << Action::None << 2 << "" << QString()
+                                   << "ptz-sim: --cameras takes a number from 1 to 9, not \"0\"";
+        QTest::newRow("camera count not a number") << QStringList{"--cameras", "2x", "--", "/bin/true"}
+                                                   << Action::None << 2 << "" << QString()
+                                                   << "ptz-sim: --cameras takes a number from 1 to 9, not \"2x\"";
+        QTest::newRow("camera count missing") << QStringList{"--cameras"} << Action::None << 2 << ""
+                                              << QString() << "ptz-sim: --cameras needs a number from 1 to 9";
+        QTest::newRow("program without --") << QStringList{"/bin/true"} << Action::None << 2 << "" << QString()
+                                            << "ptz-sim: unexpected argument \"/bin/true\" (the program goes after --)";
+        QTest::newRow("no arguments") << QStringList{} << Action::None << 2 << "" << QString()
+                                      << "ptz-sim: no program given (the program goes after --)";
     }
 
     void exitStatus()
@@ -296,6 +311,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, lastLine);
         QFETCH(QString, banner);
+        QFETCH(QString, complaint);
 
         SimRun sim(arguments, QProcessEnvironment::systemEnvironment());
         QVERIFY(sim.started());
@@ -314,6 +330,8 @@ private slots:
         }
         if (!banner.isEmpty())
             QCOMPARE(sim.lines.value(0), banner);
+        if (!complaint.isEmpty())
+            QCOMPARE(sim.firstError(), complaint);
     }
 
     // Keypad "3" recalls preset 3; the close button ends the panel with

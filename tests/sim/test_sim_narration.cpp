@@ -230,6 +230,26 @@ private slots:
         QCOMPARE(narrate(from), lines);
     }
 
+    // The launcher takes the events as they come: each is handed over once,
+    // and the bus keeps no log of what was taken.
+    void takenEventsAreHandedOverOnce()
+    {
+        uvc_set_pantilt_rel(rig->devh[kA], -1, 12, 0, 0);
+        roll(*rig, 9);
+        std::vector<Event> taken = rig->bus.takeEvents();
+        QVERIFY(taken.size() >= 2);
+        QCOMPARE(QString::fromStdString(ptzsim::phrase(taken[taken.size() - 2])), QStringLiteral("pan left, speed 12"));
+        QCOMPARE(QString::fromStdString(ptzsim::phrase(taken.back())), QStringLiteral("home position"));
+        QVERIFY(rig->bus.events().empty());
+        QVERIFY(rig->bus.requests().empty());
+        QVERIFY(rig->bus.ioctls(kA).empty());
+
+        roll(*rig, 3);
+        taken = rig->bus.takeEvents();
+        QCOMPARE(taken.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(ptzsim::phrase(taken.front())), QStringLiteral("flip on"));
+    }
+
     // Opening and closing a camera hands its interface between the kernel
     // driver and the program; the bus's happenings are told as they come,
     // without waiting for a held line to end.

@@ -210,6 +210,11 @@ public:
     std::vector<std::string> ioctls(int id) const;
     // Forgets the logs (requests, events, ioctls) of every device.
     void clearLogs();
+    // Hands over the events logged since the logs were last forgotten and
+    // forgets all logs, in one step: a reader that follows the events this
+    // way sees each once and keeps the bus's memory bounded however long it
+    // runs.
+    std::vector<Event> takeEvents();
 
     // Waits until an event matching `match` was logged at or after position
     // `from` of events(); true when one came within `timeout`.

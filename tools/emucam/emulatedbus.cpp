@@ -173,6 +173,7 @@ public:
     const Camera &camera(int id) const;
     void record(const Request &request, const Event &event);
     void addEvent(int camera, const std::string &text);
+    void forgetLogs();
 
     UMockdevTestbed *testbed = nullptr;
     UMockdevIoctlBase *handler = nullptr;
@@ -816,17 +817,32 @@ std::vector<std::string> EmulatedBus::ioctls(int id) const
     return d->camera(id).ioctls;
 }
 
+// Lock held.
+void EmulatedBus::Impl::forgetLogs()
+{
+    // A pending transfer keeps its place: its request is dropped from the log.
+    for (auto &node : nodes)
+        for (Urb &urb : node->urbs)
+            urb.logIndex = -1;
+    requests.clear();
+    events.clear();
+    for (auto &cam : cameras)
+        cam->ioctls.clear();
+}
+
 void EmulatedBus::clearLogs()
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    // A pending transfer keeps its place: its request is dropped from the log.
-    for (auto &node : d->nodes)
-        for (Impl::Urb &urb : node->urbs)
-            urb.logIndex = -1;
-    d->requests.clear();
-    d->events.clear();
-    for (auto &cam : d->cameras)
-        cam->ioctls.clear();
+    d->forgetLogs();
+}
+
+std::vector<Event> EmulatedBus::takeEvents()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    std::vector<Event> taken;
+    taken.swap(d->events);
+    d->forgetLogs();
+    return taken;
 }
 
 bool EmulatedBus::waitForEvent(const std::function<bool(const Event &)> &match,

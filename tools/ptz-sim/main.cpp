@@ -58,29 +58,43 @@ struct Options {
     char **program = nullptr;
 };
 
-bool parse(int argc, char **argv, Options &options)
+// Reads the arguments into `options`; on a mistake returns what is wrong
+// with them, naming the argument, and an empty string otherwise.
+std::string parse(int argc, char **argv, Options &options)
 {
+    const std::string range = "a number from 1 to " + std::to_string(kMaxCameras);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") {
             options.program = argv + i + 1;
-            return i + 1 < argc;
+            return i + 1 < argc ? "" : "no program after --";
         }
-        if (arg == "--cameras" && i + 1 < argc) {
-            options.cameras = std::atoi(argv[++i]);
-            if (options.cameras < 1 || options.cameras > kMaxCameras)
-                return false;
+        if (arg == "--cameras") {
+            if (i + 1 == argc)
+                return "--cameras needs " + range;
+            const char *count = argv[++i];
+            char *end = nullptr;
+            errno = 0;
+            const long cameras = std::strtol(count, &end, 10);
+            if (end == count || *end != '\0' || errno != 0 || cameras < 1 || cameras > kMaxCameras)
+                return "--cameras takes " + range + ", not \"" + count + "\"";
+            options.cameras = static_cast<int>(cameras);
+        } else if (arg.rfind("-", 0) == 0) {
+            return "unknown option \"" + arg + "\"";
         } else {
-            return false;
+            return "unexpected argument \"" + arg + "\" (the program goes after --)";
         }
     }
-    return false;
+    return "no program given (the program goes after --)";
 }
 
-// Prints the narration from its own thread while the program runs.
+// Prints the narration from its own thread while the program runs. It
+// takes the events from the bus as they come, so that neither the bus nor
+// the reporter keeps what has been told: memory and the work per event stay
+// the same however long the demo runs.
 class Reporter {
 public:
-    explicit Reporter(const emucam::EmulatedBus &bus) : bus_(bus), thread_([this] { run(); }) {}
+    explicit Reporter(emucam::EmulatedBus &bus) : bus_(bus), thread_([this] { run(); }) {}
     ~Reporter() { stop(); }
 
     // Prints what is still to tell and ends the thread.
@@ -96,7 +110,7 @@ private:
     {
         const auto any = [](const emucam::Event &) { return true; };
         while (!stopping_) {
-            if (bus_.waitForEvent(any, kBurstEnd, seen_))
+            if (bus_.waitForEvent(any, kBurstEnd))
                 takeNew();
             else
                 print(narrator_.flush());
@@ -107,10 +121,8 @@ private:
 
     void takeNew()
     {
-        const std::vector<emucam::Event> events = bus_.events();
-        for (std::size_t i = seen_; i < events.size(); ++i)
-            print(narrator_.feed(events[i]));
-        seen_ = events.size();
+        for (const emucam::Event &event : bus_.takeEvents())
+            print(narrator_.feed(event));
     }
 
     static void print(const std::vector<std::string> &lines)
@@ -119,9 +131,8 @@ private:
             std::printf("%s\n", line.c_str());
     }
 
-    const emucam::EmulatedBus &bus_;
+    emucam::EmulatedBus &bus_;
     ptzsim::Narrator narrator_;
-    std::size_t seen_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
@@ -253,7 +264,8 @@ int main(int argc, char **argv)
         usage(stdout);
         return 0;
     }
-    if (!parse(argc, argv, options)) {
+    if (const std::string mistake = parse(argc, argv, options); !mistake.empty()) {
+        std::fprintf(stderr, "ptz-sim: %s\n", mistake.c_str());
         usage(stderr);
         return kUsageError;
     }
