@@ -1,5 +1,6 @@
 #include "usbdevice.h"
 
+#include "descriptorcheck.h"
 #include "rollcommand.h"
 #include "statustext.h"
 
@@ -327,6 +328,14 @@ bool USBDevice::OpenDevice(int index)
         return false;
     }
 
+    // libuvc trusts the descriptors it parses in uvc_open; a malformed
+    // configuration must not reach it.
+    open_refusal = descriptorcheck::openRefusal(uvc_get_bus_number(uvc_list[position]),
+                                                uvc_get_device_address(uvc_list[position]), kCameraProductId);
+    if (!open_refusal.empty()) {
+        last_status = UVC_ERROR_INVALID_DEVICE;
+        return false;
+    }
     uvc_device_handle_t *handle = nullptr;
     last_status = uvc_open(uvc_list[position], &handle);
     if (last_status != UVC_SUCCESS) {

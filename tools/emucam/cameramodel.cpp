@@ -210,9 +210,9 @@ CameraModel::CameraModel(int id, const CameraConfig &config) : id_(id), config_(
 {
     layout_.vendorId = config.vendorId;
     layout_.productId = config.productId;
-    layout_.hasManufacturer = config.manufacturer.has_value();
-    layout_.hasProduct = config.product.has_value();
-    layout_.hasSerial = config.serial.has_value();
+    layout_.hasManufacturer = config.manufacturer.has_value() || config.rawStrings.count(kManufacturerIndex);
+    layout_.hasProduct = config.product.has_value() || config.rawStrings.count(kProductIndex);
+    layout_.hasSerial = config.serial.has_value() || config.rawStrings.count(kSerialIndex);
     layout_.processingUnit = config.processingUnit;
     for (const ControlInfo &s : kControlTable) {
         if (config.absent.count(s.control))
@@ -231,7 +231,10 @@ CameraModel::CameraModel(int id, const CameraConfig &config) : id_(id), config_(
 }
 
 Bytes CameraModel::deviceDescriptor() const { return emucam::deviceDescriptor(layout_); }
-Bytes CameraModel::configurationDescriptor() const { return emucam::configurationDescriptor(layout_); }
+Bytes CameraModel::configurationDescriptor() const
+{
+    return config_.rawConfiguration.value_or(emucam::configurationDescriptor(layout_));
+}
 
 Answer CameraModel::handle(const Setup &setup, const Bytes &out, Event &event)
 {
@@ -270,7 +273,10 @@ Answer CameraModel::handleStandard(const Setup &setup, Event &event) const
             data = configurationDescriptor();
         } else if (kind == 3) {
             t << "string " << index;
-            if (index == 0)
+            const auto raw = config_.rawStrings.find(static_cast<std::uint8_t>(index));
+            if (raw != config_.rawStrings.end())
+                data = raw->second;
+            else if (index == 0)
                 data = languageDescriptor();
             else if (index < 4 && strings[index]->has_value())
                 data = stringDescriptor(**strings[index]);

@@ -109,6 +109,13 @@ struct CameraConfig {
     bool kernelDriverBound = true;    // uvcvideo holds interface 0 at start
     std::set<Control> absent;         // controls the camera lacks
     std::map<Control, std::vector<Field>> fields;  // overrides of defaultFields
+    // Descriptors served byte for byte, for cameras that are unusual or
+    // malformed: the whole configuration descriptor (also in sysfs) in place
+    // of the one built from the fields above, and string descriptors by
+    // index (0: the language list; 1, 2, 3: manufacturer, product, serial)
+    // in place of the strings above (an empty one is answered with a STALL).
+    std::optional<std::vector<std::uint8_t>> rawConfiguration;
+    std::map<std::uint8_t, std::vector<std::uint8_t>> rawStrings;
 };
 
 struct Motion {
@@ -203,6 +210,8 @@ public:
     CameraState state(int id) const;
     // Device number on bus 1 while plugged.
     int deviceNumber(int id) const;
+    // The device's sysfs path ("/sys/devices/..."), empty while unplugged.
+    std::string sysfsPath(int id) const;
 
     std::vector<Request> requests(int id = -1) const;   // -1: all devices
     std::vector<Event> events(int id = -1) const;

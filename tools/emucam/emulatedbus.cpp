@@ -299,7 +299,9 @@ void EmulatedBus::Impl::plug(int id)
         node->devnode = format("/dev/bus/usb/001/%03d", node->devnum);
         node->syspath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/" + format("1-%d", cam.port);
 
-        const std::string path = umockdev_testbed_get_root_dir(testbed) + node->devnode;
+        gchar *root = umockdev_testbed_get_root_dir(testbed);
+        const std::string path = root + node->devnode;
+        g_free(root);
         g_mkdir_with_parents(path.substr(0, path.rfind('/')).c_str(), 0755);
         if (mkfifo(path.c_str(), 0666) != 0
             || (node->fifo = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) < 0) {
@@ -789,6 +791,13 @@ int EmulatedBus::deviceNumber(int id) const
     std::lock_guard<std::mutex> lock(d->mutex);
     const Impl::Camera &cam = d->camera(id);
     return cam.node ? cam.node->devnum : 0;
+}
+
+std::string EmulatedBus::sysfsPath(int id) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    const Impl::Camera &cam = d->camera(id);
+    return cam.node ? cam.node->syspath : std::string();
 }
 
 std::vector<Request> EmulatedBus::requests(int id) const
