@@ -89,6 +89,10 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    // No camera yet: the image controls show no number, not the form's
+    // placeholders.
+    for (std::size_t i = 0; i < kImageControlCount; ++i)
+        showImageValue(static_cast<ImageControlId>(i));
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
@@ -240,17 +244,33 @@ void MainWindow::loadDone(const ImageLoad &load)
     }
     // Range before value, so that the value is not clipped by the range the
     // slider had before (the form's placeholder or the previous camera's).
-    for (const ImageControlWidgets &control : kImageControls) {
+    // A control the camera did not answer has numbers that mean nothing: its
+    // slider rests on an empty range.
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        const ImageControlWidgets &control = kImageControls[i];
         QSlider *slider = this->*control.slider;
-        slider->setMinimum(*control.min);
-        slider->setMaximum(*control.max);
+        const bool valid = load[i].valid;
+        slider->setMinimum(valid ? *control.min : 0);
+        slider->setMaximum(valid ? *control.max : 0);
         slider->setPageStep(*control.step);
-        slider->setValue(*control.cur);
+        slider->setValue(valid ? *control.cur : 0);
     }
-    Slider_Brightness->setEnabled(load[std::size_t(ImageControlId::Brightness)].valid);
-    Slider_Hue->setEnabled(load[std::size_t(ImageControlId::Hue)].valid);
-    for (const ImageControlWidgets &control : kImageControls)
-        (this->*control.field)->setText(QString::number(*control.cur));
+    for (std::size_t i = 0; i < kImageControlCount; ++i)
+        showImageValue(static_cast<ImageControlId>(i));
+}
+
+// A control the camera did not answer for shows no number and cannot be
+// moved; one it did shows what its slider holds, which is the camera's value
+// clamped to the camera's range.
+void MainWindow::showImageValue(ImageControlId control)
+{
+    const ImageControlWidgets &widgets = widgetsOf(control);
+    QSlider *slider = this->*widgets.slider;
+    const bool valid = controller->imageValues(control).valid;
+    const bool automatic = control == ImageControlId::WhiteBalance
+        && controller->flag(CameraFlag::WhiteBalanceAuto);
+    slider->setEnabled(valid && !automatic);
+    (this->*widgets.field)->setText(valid ? QString::number(slider->value()) : QString());
 }
 
 void MainWindow::flagChanged(CameraFlag flag, bool on)
@@ -280,7 +300,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
             box->setChecked(on);
-        Slider_WB->setEnabled(!on);
+        showImageValue(ImageControlId::WhiteBalance);
         break;
     case CameraFlag::Mute:
     case CameraFlag::Freeze:
@@ -301,9 +321,8 @@ void MainWindow::focusModeChanged(FocusMode mode)
 // the camera from here.
 void MainWindow::imageValueChanged(ImageControlId control, int value)
 {
-    const ImageControlWidgets &widgets = widgetsOf(control);
-    (this->*widgets.slider)->setValue(value);
-    (this->*widgets.field)->setText(QString::number(value));
+    (this->*widgetsOf(control).slider)->setValue(value);
+    showImageValue(control);
 }
 
 // ---- pan, tilt, zoom, focus, presets -------------------------------------

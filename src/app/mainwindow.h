@@ -114,6 +114,7 @@ private:
     // controller, which drops a report equal to the last one.
     void steerJoystick();
     void imageSliderMoved(ImageControlId control, int position);
+    void showImageValue(ImageControlId control);
     void applyScale(double scale);
     void setLeftPanel(int x, int width);
 

@@ -410,6 +410,14 @@ bool USBDevice::ClearPreset(unsigned char preset) { return roll(devh, RollComman
 bool USBDevice::SetPreset(unsigned char preset) { return roll(devh, RollCommand::SetPresetBase + preset); }
 bool USBDevice::CallPreset(unsigned char preset) { return roll(devh, RollCommand::CallPresetBase + preset); }
 
+// The order in which SetDefaultValues writes the defaults.
+const std::pair<USBDevice::Control, PropertyInfo USBDevice::*> USBDevice::kDefaultOrder[] = {
+    {Control::Brightness, &USBDevice::brightness}, {Control::Saturation, &USBDevice::saturation},
+    {Control::Sharpness, &USBDevice::sharpness},   {Control::Contrast, &USBDevice::contrast},
+    {Control::Hue, &USBDevice::hue},               {Control::Gamma, &USBDevice::gamma},
+    {Control::Backlight, &USBDevice::blc},         {Control::WhiteBalance, &USBDevice::wb},
+};
+
 bool USBDevice::SetDefaultValues()
 {
     if (!haveProcessingUnit())
@@ -419,19 +427,24 @@ bool USBDevice::SetDefaultValues()
     // default that this camera answered and that lies within the range it
     // answered is written: anything else the camera would reject, or it is
     // another camera's.
-    static const std::pair<Control, PropertyInfo USBDevice::*> order[] = {
-        {Control::Brightness, &USBDevice::brightness}, {Control::Saturation, &USBDevice::saturation},
-        {Control::Sharpness, &USBDevice::sharpness},   {Control::Contrast, &USBDevice::contrast},
-        {Control::Hue, &USBDevice::hue},               {Control::Gamma, &USBDevice::gamma},
-        {Control::Backlight, &USBDevice::blc},         {Control::WhiteBalance, &USBDevice::wb},
-    };
-    for (const auto &[control, field] : order) {
-        const PropertyInfo &record = this->*field;
-        if (default_read_.test(static_cast<std::size_t>(control)) && record.valid == 1
-            && record.min <= record.def && record.def <= record.max)
-            ops(control).set(devh, static_cast<int>(record.def));
-    }
+    for (const auto &[control, field] : kDefaultOrder)
+        if (WritesDefault(this->*field))
+            ops(control).set(devh, static_cast<int>((this->*field).def));
     return true;
+}
+
+bool USBDevice::WritesDefault(const PropertyInfo &record) const
+{
+    for (const auto &[control, field] : kDefaultOrder)
+        if (&(this->*field) == &record)
+            return default_read_.test(static_cast<std::size_t>(control)) && record.valid == 1
+                && record.min <= record.def && record.def <= record.max;
+    return false;
+}
+
+bool USBDevice::CameraGone()
+{
+    return devh && cameraGone(devh);
 }
 
 bool USBDevice::OpenBLC() { return writeControl(Control::Backlight, 1); }

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // libuvc's types stay opaque here, so that nothing above the camera layer
@@ -140,6 +141,14 @@ public:
     // or 0, speeds reduced to their low 8 bits.
     virtual bool StartMove(int pan, int pan_speed, int tilt, int tilt_speed);
 
+    // Whether SetDefaultValues writes the default of this record (one of
+    // the eight image records): its GET_DEF answered in the last load and it
+    // lies within the record's valid range.
+    bool WritesDefault(const PropertyInfo &record) const;
+    // Whether the open camera has been unplugged, by a read that changes
+    // nothing on the camera (one request on the wire); false with no camera.
+    bool CameraGone();
+
     // Why the last OpenDevice failed, in the words the status line shows:
     // open_refusal when it is set, else the text of last_status.
     std::string OpenFailureText() const;
@@ -176,6 +185,7 @@ private:
     };
     struct ControlOps;
     static const ControlOps &ops(Control control);
+    static const std::pair<Control, PropertyInfo USBDevice::*> kDefaultOrder[8];
 
     bool readControl(Control control, long *value, bool keep_status = false);
     bool writeControl(Control control, int value);

@@ -1,6 +1,7 @@
 #include "cameracontroller.h"
 
 #include <iterator>
+#include <utility>
 
 #include "camerathread.h"
 
@@ -66,10 +67,10 @@ bool presetInRange(int n)
     return n >= 0 && n < CameraController::kPresetCount;
 }
 
-ImageValues valuesOf(const PropertyInfo &record)
+ImageValues valuesOf(const USBDevice &device, const PropertyInfo &record)
 {
-    return {static_cast<int>(record.cur), static_cast<int>(record.min),
-            static_cast<int>(record.max), static_cast<int>(record.def), record.valid == 1};
+    return {static_cast<int>(record.cur), static_cast<int>(record.min), static_cast<int>(record.max),
+            static_cast<int>(record.def), record.valid == 1, device.WritesDefault(record)};
 }
 
 } // namespace
@@ -86,6 +87,9 @@ struct CameraController::State {
     FocusMode focusMode = FocusMode::Auto;
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
+    QString openFailure;
+    // The result of an open that missed the deadline, filled when it ends.
+    std::shared_ptr<std::optional<OpenResult>> lateOpen;
 };
 
 CameraController::CameraController(QObject *parent)
@@ -96,7 +100,7 @@ CameraController::CameraController(QObject *parent)
     qRegisterMetaType<CameraFlag>();
     qRegisterMetaType<FocusMode>();
     qRegisterMetaType<ImageLoad>();
-    connect(&d->thread, &CameraThread::answeringAgain, this, &CameraController::answeringAgain);
+    connect(&d->thread, &CameraThread::answeringAgain, this, &CameraController::lateRequestEnded);
 }
 
 CameraController::~CameraController() = default;
@@ -112,22 +116,34 @@ std::optional<CommandResult> CameraController::refusal() const
     return std::nullopt;
 }
 
-bool CameraController::onCameraThread(const std::function<void(USBDevice &)> &job)
+void CameraController::missedDeadline()
 {
-    if (d->thread.run(job))
-        return true;
     emit notResponding();
-    return false;
 }
 
-CommandResult CameraController::send(const std::function<bool(USBDevice &)> &request)
+// A request that came back late may have come back because the camera was
+// unplugged: its failure does not tell, the camera's presence does.
+void CameraController::lateRequestEnded()
+{
+    emit answeringAgain();
+    if (const auto opened = std::exchange(d->lateOpen, nullptr); opened && *opened) {
+        finishOpen(**opened);
+        return;
+    }
+    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
+        emit cameraGone();
+}
+
+CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
 {
     if (const auto refused = refusal())
         return *refused;
-    bool ok = false;
-    if (!onCameraThread([&](USBDevice &device) { ok = request(device); }))
+    const std::optional<bool> ok = d->thread.call(std::move(request));
+    if (!ok) {
+        missedDeadline();
         return CommandResult::NotResponding;
-    return ok ? CommandResult::Sent : CommandResult::Refused;
+    }
+    return *ok ? CommandResult::Sent : CommandResult::Refused;
 }
 
 // ---- cameras -----------------------------------------------------------------
@@ -136,13 +152,22 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
 {
     if (!d->thread.answering())
         return CommandResult::NotResponding;
-    bool found = false;
-    std::vector<DeviceInfo> list;
-    if (!onCameraThread([&](USBDevice &) { found = USBDevice::EnumDevices(list); }))
+    struct Listed {
+        bool found = false;
+        std::vector<DeviceInfo> cameras;
+    };
+    const std::optional<Listed> listed = d->thread.call(std::function<Listed(USBDevice &)>([](USBDevice &) {
+        Listed result;
+        result.found = USBDevice::EnumDevices(result.cameras);
+        return result;
+    }));
+    if (!listed) {
+        missedDeadline();
         return CommandResult::NotResponding;
-    d->listed = list;
-    cameras = list;
-    return found ? CommandResult::Sent : CommandResult::NoCamera;
+    }
+    d->listed = listed->cameras;
+    cameras = listed->cameras;
+    return listed->found ? CommandResult::Sent : CommandResult::NoCamera;
 }
 
 CommandResult CameraController::close()
@@ -150,8 +175,13 @@ CommandResult CameraController::close()
     if (!d->thread.answering())
         return CommandResult::NotResponding;
     const bool wasOpen = isOpen();
-    const bool done = onCameraThread([](USBDevice &device) { device.CloseDevice(); });
+    const bool done = d->thread.call(std::function<bool(USBDevice &)>([](USBDevice &device) {
+        device.CloseDevice();
+        return true;
+    })).has_value();
     d->openNumber = -1;
+    if (!done)
+        missedDeadline();
     if (wasOpen)
         emit cameraClosed();
     return done ? CommandResult::Sent : CommandResult::NotResponding;
@@ -162,31 +192,48 @@ CommandResult CameraController::chooseCamera(int listedNumber)
     if (const CommandResult closed = close(); closed == CommandResult::NotResponding)
         return closed;
 
-    bool opened = false;
-    int status = -1;
-    if (!onCameraThread([&](USBDevice &device) {
-            opened = device.OpenDevice(listedNumber);
-            if (opened)
-                device.GetPropertyValues();
-            else if (device.last_status < 0)
-                status = device.last_status;
-        }))
+    auto opened = std::make_shared<std::optional<OpenResult>>();
+    const bool inTime = d->thread.callInto(opened, std::function<OpenResult(USBDevice &)>(
+        [listedNumber](USBDevice &device) {
+            OpenResult result;
+            result.listedNumber = listedNumber;
+            result.opened = device.OpenDevice(listedNumber);
+            if (!result.opened) {
+                result.status = device.last_status;
+                result.failure = device.OpenFailureText();
+                return result;
+            }
+            device.GetPropertyValues();
+            for (std::size_t i = 0; i < kImageControlCount; ++i)
+                result.load[i] = valuesOf(device, device.*kImageControlOps[i].record);
+            return result;
+        }));
+    if (!inTime) {
+        // Finished when the camera answers after all: the camera chosen is
+        // then open, and it is the one the controller commands.
+        d->lateOpen = opened;
+        missedDeadline();
         return CommandResult::NotResponding;
-    if (!opened) {
-        emit openFailed(listedNumber, status);
+    }
+    return finishOpen(**opened);
+}
+
+CommandResult CameraController::finishOpen(const OpenResult &opened)
+{
+    d->openFailure = QString::fromStdString(opened.failure);
+    if (!opened.opened) {
+        emit openFailed(opened.listedNumber, opened.status);
         return CommandResult::NoCamera;
     }
-
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        d->load[i] = valuesOf(d->device->*kImageControlOps[i].record);
-    d->openNumber = listedNumber;
+    d->load = opened.load;
+    d->openNumber = opened.listedNumber;
     for (std::size_t i = 0; i < kCameraFlagCount; ++i) {
         if (kFlagOps[i].offWhenOpened) {
             d->flags[i] = false;
             emit flagChanged(static_cast<CameraFlag>(i), false);
         }
     }
-    emit cameraOpened(listedNumber, cameraName());
+    emit cameraOpened(opened.listedNumber, cameraName());
     emit loadDone(d->load);
     return CommandResult::Sent;
 }
@@ -195,6 +242,8 @@ bool CameraController::isOpen() const { return d->openNumber >= 0; }
 bool CameraController::isAnswering() const { return d->thread.answering(); }
 int CameraController::openNumber() const { return d->openNumber; }
 const std::vector<DeviceInfo> &CameraController::listedCameras() const { return d->listed; }
+
+QString CameraController::openFailureText() const { return d->openFailure; }
 
 QString CameraController::cameraName() const
 {
@@ -223,7 +272,7 @@ CommandResult CameraController::move(const PanTiltMove &m)
     // which takes the four straight directions only.
     if (diagonal && flag(CameraFlag::Menu))
         return CommandResult::Ignored;
-    return send([&](USBDevice &device) {
+    return send([pan, tilt, diagonal, m](USBDevice &device) {
         // Both axes in one request: two one-axis requests would each stop
         // the other axis, and the camera would move along the last one only.
         if (diagonal)
@@ -257,10 +306,16 @@ CommandResult CameraController::steer(std::optional<PanTiltMove> report)
 {
     if (report == d->lastSteer)
         return CommandResult::Ignored;
+    const std::optional<PanTiltMove> previous = d->lastSteer;
     d->lastSteer = report;
     if (!report)
         return CommandResult::Ignored;
-    return move(*report);
+    const CommandResult result = move(*report);
+    // Not taken as the last report while the camera is not answering: the
+    // joystick's next repetition tries again, and acts once it answers.
+    if (result == CommandResult::NotResponding)
+        d->lastSteer = previous;
+    return result;
 }
 
 std::optional<PanTiltMove> CameraController::lastSteer() const { return d->lastSteer; }
@@ -271,7 +326,7 @@ CommandResult CameraController::zoom(int direction, int speed)
 {
     if (direction == 0)
         return stopZoom();
-    return send([&](USBDevice &device) {
+    return send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartZoomTele(speed) : device.StartZoomWide(speed);
     });
 }
@@ -285,7 +340,7 @@ CommandResult CameraController::focus(int direction, int speed)
 {
     if (direction == 0)
         return stopFocus();
-    return send([&](USBDevice &device) {
+    return send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartFocusFar(speed) : device.StartFocusNear(speed);
     });
 }
@@ -319,22 +374,23 @@ CommandResult CameraController::focusOnePush()
 
 FocusMode CameraController::focusMode() const { return d->focusMode; }
 
+CommandResult CameraController::readPosition(bool (USBDevice::*get)(long *), long &value)
+{
+    auto read = std::make_shared<long>(0);
+    const CommandResult result = send([get, read](USBDevice &device) { return (device.*get)(read.get()); });
+    if (result == CommandResult::Sent)
+        value = *read;
+    return result;
+}
+
 CommandResult CameraController::readZoomPosition(long &value)
 {
-    long read = 0;
-    const CommandResult result = send([&](USBDevice &device) { return device.GetZoom(&read); });
-    if (result == CommandResult::Sent)
-        value = read;
-    return result;
+    return readPosition(&USBDevice::GetZoom, value);
 }
 
 CommandResult CameraController::readFocusPosition(long &value)
 {
-    long read = 0;
-    const CommandResult result = send([&](USBDevice &device) { return device.GetFocus(&read); });
-    if (result == CommandResult::Sent)
-        value = read;
-    return result;
+    return readPosition(&USBDevice::GetFocus, value);
 }
 
 // ---- presets and positions -----------------------------------------------------
@@ -370,9 +426,10 @@ CommandResult CameraController::home()
 CommandResult CameraController::setFlag(CameraFlag which, bool on)
 {
     const std::size_t index = static_cast<std::size_t>(which);
-    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on;
-    const int defaultWb = imageValues(ImageControlId::WhiteBalance).def;
-    const CommandResult result = send([&](USBDevice &device) {
+    const ImageValues wb = imageValues(ImageControlId::WhiteBalance);
+    const bool backToDefaultWb = which == CameraFlag::WhiteBalanceAuto && !on && wb.defaultWritable;
+    const int defaultWb = wb.def;
+    const CommandResult result = send([index, on, backToDefaultWb, defaultWb](USBDevice &device) {
         const bool ok = kFlagOps[index].send(device, on);
         // Back to the camera's default, not to what the user had set before
         // automatic white balance took over.
@@ -415,7 +472,14 @@ CommandResult CameraController::whiteBalanceOnePush()
 
 CommandResult CameraController::setImageControl(ImageControlId control, int value)
 {
-    const CommandResult result = send([&](USBDevice &device) {
+    // Only values the camera has: a control it did not answer for has none,
+    // and a value outside its range it would reject.
+    const ImageValues known = imageValues(control);
+    if (!refusal() && !known.valid)
+        return CommandResult::Unsupported;
+    if (!refusal() && (value < known.min || value > known.max))
+        return CommandResult::OutOfRange;
+    const CommandResult result = send([control, value](USBDevice &device) {
         return (device.*opsOf(control).write)(value);
     });
     if (result == CommandResult::Sent || result == CommandResult::Refused)
@@ -429,7 +493,8 @@ CommandResult CameraController::resetImage()
     if (result != CommandResult::Sent && result != CommandResult::Refused)
         return result;
     for (std::size_t i = 0; i < kImageControlCount; ++i)
-        emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
+        if (d->load[i].defaultWritable)
+            emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
     return result;
 }
 

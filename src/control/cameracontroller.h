@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "usbdevice.h"
@@ -40,6 +41,7 @@ struct ImageValues {
     int max = 0;
     int def = 0;
     bool valid = false;
+    bool defaultWritable = false;   // Reset writes def: the camera answered it, within the range
 };
 // Indexed by ImageControlId.
 using ImageLoad = std::array<ImageValues, kImageControlCount>;
@@ -86,7 +88,6 @@ class CameraController : public QObject
 
 public:
     static constexpr int kPresetCount = 40;          // presets 0..39; the keypad uses 0..8
-    static constexpr int kSpringSpeedMax = 7;        // zoom and focus speeds 1..7
     static constexpr std::chrono::milliseconds kDefaultAnswerDeadline{1000};
 
     explicit CameraController(QObject *parent = nullptr);
@@ -112,6 +113,9 @@ public:
     int openNumber() const;                 // -1 when none is open
     QString cameraName() const;             // the listed product string of the open camera
     const std::vector<DeviceInfo> &listedCameras() const;
+    // Why the last chooseCamera could not open its camera, as the status
+    // line says it; empty after a successful open.
+    QString openFailureText() const;
 
     // ---- pan and tilt ------------------------------------------------------
     // One request for any direction, diagonals included; both directions 0
@@ -126,7 +130,9 @@ public:
     // for a report that names no direction. A report equal to the last one
     // is Ignored, so a knob held still sends nothing new; a new one sends one
     // command (a centred move stops), under the menu rule. The last report is
-    // kept across cameras.
+    // kept across cameras, and also without a camera; a report refused
+    // because the camera is not answering is not kept, so that its next
+    // repetition is sent once the camera answers.
     CommandResult steer(std::optional<PanTiltMove> report);
     std::optional<PanTiltMove> lastSteer() const;
 
@@ -171,12 +177,15 @@ public:
     CommandResult setFreeze(bool on) { return setFlag(CameraFlag::Freeze, on); }
     CommandResult setBacklight(bool on) { return setFlag(CameraFlag::Backlight, on); }
     // Automatic white balance off also puts the white balance back to the
-    // loaded default (imageValueChanged follows).
+    // loaded default, when the camera answered one within its range
+    // (imageValueChanged follows).
     CommandResult setWhiteBalanceAuto(bool on) { return setFlag(CameraFlag::WhiteBalanceAuto, on); }
     CommandResult setPower(bool on);         // Unsupported
     CommandResult whiteBalanceOnePush();     // Unsupported
 
     // ---- image controls ----------------------------------------------------
+    // Unsupported for a control the last load could not read, OutOfRange
+    // for a value outside the range it read; nothing is sent then.
     CommandResult setImageControl(ImageControlId control, int value);
     // Writes the defaults the camera answered, within its range; the
     // controls written report their default through imageValueChanged.
@@ -197,8 +206,10 @@ signals:
     // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE):
     // it counts as closed from then on.
     void cameraGone();
-    // status: libuvc's status of the failed step (negative), or -1 when the
-    // listed camera was not found.
+    // status: the camera layer's last_status of the failed open (libuvc's
+    // status of the failed step, UVC_ERROR_NO_DEVICE when the listed camera
+    // is not present, 0 for a number that names no camera);
+    // openFailureText() says why in words.
     void openFailed(int listedNumber, int status);
     void loadDone(const ImageLoad &load);
     void flagChanged(CameraFlag flag, bool on);
@@ -209,19 +220,31 @@ signals:
     // A request has not come back within answerDeadline(); every command is
     // refused until it does.
     void notResponding();
-    // The stuck request came back (or the camera was unplugged, which
-    // cameraGone then says).
+    // The stuck request came back; when the camera was unplugged meanwhile,
+    // cameraGone follows.
     void answeringAgain();
 
 private:
     // Why a command cannot reach the camera now, or nullopt when it can.
     std::optional<CommandResult> refusal() const;
-    // Runs a job on the camera thread; false (and notResponding) when the
-    // camera did not answer within the deadline.
-    bool onCameraThread(const std::function<void(USBDevice &)> &job);
-    // One command of one or more requests: the gates, then the requests,
-    // true from the request when the camera took them all.
-    CommandResult send(const std::function<bool(USBDevice &)> &request);
+    CommandResult readPosition(bool (USBDevice::*get)(long *), long &value);
+    // A job on the camera thread that did not end within the deadline.
+    void missedDeadline();
+    void lateRequestEnded();
+    // What an open and its load found, made on the camera thread.
+    struct OpenResult {
+        int listedNumber = -1;
+        bool opened = false;
+        int status = 0;
+        std::string failure;
+        ImageLoad load{};
+    };
+    CommandResult finishOpen(const OpenResult &opened);
+    // One command of one or more requests: the gates, then the request on
+    // the camera thread, which answers true when the camera took them all.
+    // The request runs on after a missed deadline, so it owns what it
+    // captures.
+    CommandResult send(std::function<bool(USBDevice &)> request);
 
     struct State;
     std::unique_ptr<State> d;

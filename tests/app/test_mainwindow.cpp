@@ -267,6 +267,100 @@ private slots:
         QVERIFY(find<QSlider>("Slider_Hue")->isEnabled());
     }
 
+    // The image panel shows only values the camera has: no number for a
+    // control before any camera or when the camera did not answer its
+    // value or range (or answered a range that holds nothing), the slider's
+    // own value in the field when the camera's value lies outside its
+    // range, and after Reset the value the camera kept for a default it did
+    // not answer or could not take.
+    void imageFieldsShowWhatTheSliderHolds_data()
+    {
+        QTest::addColumn<QString>("fault");   // of saturation, 0..255 at 128, default 100
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<int>("loaded");
+        QTest::addColumn<int>("reset");
+        QTest::newRow("in range") << "" << true << 128 << 100;
+        QTest::newRow("current above the maximum") << "cur 300" << true << 255 << 100;
+        QTest::newRow("default above the maximum") << "def 400" << true << 128 << 128;
+        QTest::newRow("default below the minimum") << "def -1" << true << 128 << 128;
+        QTest::newRow("default not answered") << "fail 0x87" << true << 128 << 128;
+        QTest::newRow("minimum not answered") << "fail 0x82" << false << 0 << 0;
+        QTest::newRow("current not answered") << "fail 0x81" << false << 0 << 0;
+        QTest::newRow("minimum above the maximum") << "min 256" << false << 0 << 0;
+    }
+    void imageFieldsShowWhatTheSliderHolds()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, valid);
+        QFETCH(int, loaded);
+        QFETCH(int, reset);
+        fake_uvc::reset();
+        fake_uvc::Camera camera = makeCamera("PTZ Camera", 0);
+        fake_uvc::ControlState &saturation = camera.controls["saturation"];
+        const QString what = fault.section(' ', 0, 0);
+        const QString value = fault.section(' ', 1);
+        if (what == "cur")
+            saturation.cur = value.toLong();
+        else if (what == "def")
+            saturation.def = value.toLong();
+        else if (what == "min")
+            saturation.min = value.toLong();
+        else if (what == "fail")
+            camera.status["uvc_get_saturation:" + value.toStdString()] = -9;   // a stall
+        fake_uvc::add_camera(camera);
+        m_window = std::make_unique<MainWindow>();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        for (const ControlValues &values : kCameraA) {
+            QVERIFY(!find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
+        }
+
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        auto *saturationSlider = find<QSlider>("Slider_Saturation");
+        auto *saturationField = find<QLineEdit>("v_saturation");
+        const QString shown = valid ? QString::number(loaded) : QString();
+        QCOMPARE(saturationSlider->isEnabled(), valid);
+        QCOMPARE(saturationSlider->value(), loaded);
+        QCOMPARE(saturationField->text(), shown);
+
+        expandLeftPanel();
+        fake_uvc::clear_calls();
+        click(find<QPushButton>("BT_Reset"));
+        QCOMPARE(saturationSlider->value(), reset);
+        QCOMPARE(saturationField->text(), valid ? QString::number(reset) : QString());
+        QCOMPARE(requests().filter("saturation").isEmpty(), reset != 100);
+        for (const ControlValues &values : kCameraA) {
+            if (QString(values.control) == "saturation")
+                continue;
+            QVERIFY(find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(values.state.def));
+        }
+    }
+
+    // A camera without image controls after one with them: nothing of the
+    // first camera stays on a slider that could be moved.
+    void switchingToACameraWithoutImageControls()
+    {
+        fake_uvc::reset();
+        fake_uvc::add_camera(makeCamera("PTZ Camera", 0));
+        fake_uvc::Camera bare = makeCamera("Bare Camera", 0);
+        bare.has_processing_unit = false;
+        fake_uvc::add_camera(bare);
+        m_window = std::make_unique<MainWindow>();
+        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
+
+        find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
+        for (const ControlValues &values : kCameraA) {
+            QVERIFY(!find<QSlider>(values.slider)->isEnabled());
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
+        }
+        fake_uvc::clear_calls();
+        emit find<QSlider>("Slider_Gamma")->sliderMoved(130);
+        QCOMPARE(requests(), QStringList{});
+    }
+
     void rangeVariablesFollowTheLoad()
     {
         start(1);
@@ -793,6 +887,73 @@ private slots:
         QVERIFY(catcher.allNoDevice());
         QCOMPARE(requests(), QStringList{});
         QCOMPARE(wb->isEnabled(), wbEnabled);
+    }
+
+    // A camera that stops answering holds the window at most once, for the
+    // controller's deadline: the event loop goes on, the gestures after it
+    // send nothing and warn nothing, the close button still ends the
+    // program without touching the camera, and the camera is commanded
+    // again once it answers.
+    void silentCameraKeepsTheWindowResponsive_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("camera answers again") << false;
+        QTest::newRow("closed while stuck") << true;
+    }
+    void silentCameraKeepsTheWindowResponsive()
+    {
+        QFETCH(bool, quit);
+        start(1);
+        expandLeftPanel();
+        auto *controller = m_window->findChild<CameraController *>();
+        QSignalSpy stuck(controller, &CameraController::notResponding);
+        fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+        WarningCatcher catcher;
+
+        // The longest time the event loop went without running a timer.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start(10);
+
+        auto *brightness = find<QSlider>("Slider_Brightness");
+        QTimer::singleShot(0, [&] { emit brightness->sliderMoved(5); });
+        QTRY_COMPARE_WITH_TIMEOUT(stuck.count(), 1, 3000);
+        QTimer::singleShot(0, [&] {
+            emit find<QSlider>("Slider_Gamma")->sliderMoved(130);
+            click(find<QPushButton>("BT_Flip"));
+            find<QSlider>("Slider_Zoom")->setValue(9);
+            emitJoystick(right(), "t2 k1 k4");
+            click(find<QPushButton>("BT_3"));
+        });
+        QTest::qWait(100);
+        ticker.stop();
+        qDebug("longest pause of the event loop: %lld ms", longestGap);
+        QVERIFY2(longestGap < 2000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(catcher.count(), 0);
+        QCOMPARE(requests(), QStringList{"uvc_set_brightness(5)"});
+        QCOMPARE(find<QLineEdit>("v_gamma")->text(), QStringLiteral("130"));
+
+        if (quit) {
+            QTimer::singleShot(0, this, [this] { click(find<QPushButton>("BT_Close")); });
+            QTimer watchdog;
+            connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+            watchdog.start(5000);
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(callsNamed("uvc_close"), 0);
+            QCOMPARE(fake_uvc::blocked_requests(), 1);
+            m_window.reset();
+            fake_uvc::answer_silent();
+            QTRY_COMPARE(fake_uvc::blocked_requests(), 0);
+            return;
+        }
+        fake_uvc::answer_silent();
+        QTRY_VERIFY(controller->isAnswering());
+        fake_uvc::clear_calls();
+        click(find<QPushButton>("BT_Flip"));
+        QCOMPARE(requests(), QStringList{roll(3)});
     }
 
     void failedOpenKeepsPanelAndSilencesCamera()

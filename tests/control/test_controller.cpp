@@ -101,6 +101,9 @@ private slots:
     void choosingCamerasSignalsAndLoads();
     void failedOpenAndClose();
     void positionsAreReadBack();
+    void silentCameraIsNotWaitedFor_data();
+    void silentCameraIsNotWaitedFor();
+    void openThatAnswersLateIsTakenUp();
 };
 
 void TestController::commands_data()
@@ -212,14 +215,18 @@ void TestController::everyImageControlWritesItsOwn()
     openFirst(controller);
     QSignalSpy values(&controller, &CameraController::imageValueChanged);
     QStringList expected;
-    int value = 11;
     for (const auto &[control, name] : controls) {
+        // Each control's maximum, a value of its own range only.
+        const int value = controller.imageValues(control).max;
         QCOMPARE(controller.setImageControl(control, value), CommandResult::Sent);
         expected << QStringLiteral("uvc_set_%1(%2)").arg(name).arg(value);
         QCOMPARE(values.takeFirst(), (QList<QVariant>{QVariant::fromValue(control), value}));
-        ++value;
     }
+    // A value outside the camera's range is not the camera's: not sent.
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 65), CommandResult::OutOfRange);
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, -65), CommandResult::OutOfRange);
     QCOMPARE(requests(), expected);
+    QCOMPARE(values.count(), 0);
 }
 
 // A request the camera rejects is still the command the user gave: every
@@ -401,11 +408,13 @@ void TestController::failedOpenAndClose()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(0).toInt(), 1);
-    QVERIFY(failed.at(0).at(1).toInt() < 0);
+    QCOMPARE(failed.at(0).at(1).toInt(), -1);   // uvc_open's own status
+    QVERIFY(!controller.openFailureText().isEmpty());
     QVERIFY(!controller.isOpen());
     QCOMPARE(controller.home(), CommandResult::NoCamera);
 
     QCOMPARE(controller.chooseCamera(0), CommandResult::Sent);
+    QVERIFY(controller.openFailureText().isEmpty());
     const int handles = fake_uvc::open_handles();
     QCOMPARE(controller.close(), CommandResult::Sent);
     QCOMPARE(fake_uvc::open_handles(), handles - 1);
@@ -427,6 +436,92 @@ void TestController::positionsAreReadBack()
     fake_uvc::camera(0).status["uvc_get_zoom_abs"] = kPipeError;
     QCOMPARE(controller.readZoomPosition(zoom), CommandResult::Refused);
     QCOMPARE(zoom, 321L);
+}
+
+void TestController::silentCameraIsNotWaitedFor_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("camera answers again") << false;
+    QTest::newRow("camera unplugged") << true;
+}
+
+// A request the camera does not answer holds the camera thread, not the
+// caller: the command gives up at the deadline, the commands after it are
+// refused without being queued, and when the stuck request comes back
+// (answered, or failed by the unplug) the camera is commanded again.
+void TestController::silentCameraIsNotWaitedFor()
+{
+    QFETCH(bool, unplugged);
+    constexpr std::chrono::milliseconds kDeadline{300};
+    CameraController controller;
+    controller.setAnswerDeadline(kDeadline);
+    openFirst(controller);
+    QSignalSpy stuck(&controller, &CameraController::notResponding);
+    QSignalSpy again(&controller, &CameraController::answeringAgain);
+    QSignalSpy gone(&controller, &CameraController::cameraGone);
+    fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 5), CommandResult::NotResponding);
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= kDeadline.count() && waited < 4 * kDeadline.count(), qPrintable(QString::number(waited)));
+    QCOMPARE(stuck.count(), 1);
+    QVERIFY(!controller.isAnswering());
+    QCOMPARE(fake_uvc::blocked_requests(), 1);
+
+    clock.restart();
+    QCOMPARE(controller.home(), CommandResult::NotResponding);
+    QCOMPARE(controller.steer(PanTiltMove{1, 3, 0, 0}), CommandResult::NotResponding);
+    QCOMPARE(controller.close(), CommandResult::NotResponding);
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NotResponding);
+    std::vector<DeviceInfo> list;
+    QCOMPARE(controller.listCameras(list), CommandResult::NotResponding);
+    QVERIFY(clock.elapsed() < kDeadline.count());
+    QCOMPARE(stuck.count(), 1);
+    QVERIFY(controller.isOpen());
+    QCOMPARE(requests(), QStringList{"uvc_set_brightness(5)"});
+
+    if (unplugged)
+        fake_uvc::unplug(0);
+    else
+        fake_uvc::answer_silent();
+    QTRY_COMPARE(again.count(), 1);
+    QVERIFY(controller.isAnswering());
+    // Whether the camera came back or went away, its presence tells.
+    QCOMPARE(gone.count(), unplugged ? 1 : 0);
+    QCOMPARE(fake_uvc::blocked_requests(), 0);
+    const CommandResult sent = unplugged ? CommandResult::Refused : CommandResult::Sent;
+    QCOMPARE(controller.home(), sent);
+    // The joystick report refused while stuck acts when it comes again.
+    QCOMPARE(controller.steer(PanTiltMove{1, 3, 0, 0}), sent);
+    QCOMPARE(requests(), (QStringList{"uvc_set_brightness(5)", roll(9), pantilt(1, 3, 0, 0)}));
+    QCOMPARE(fake_uvc::camera(0).controls["brightness"].cur, unplugged ? -10L : 5L);
+}
+
+// A camera that stops answering while it is being loaded: once the load
+// comes back, that camera is the open one, as if it had answered in time.
+void TestController::openThatAnswersLateIsTakenUp()
+{
+    CameraController controller;
+    controller.setAnswerDeadline(std::chrono::milliseconds(200));
+    openFirst(controller);
+    fake_uvc::camera(1).silent = {"uvc_get_gamma"};
+    QSignalSpy opened(&controller, &CameraController::cameraOpened);
+    QSignalSpy loaded(&controller, &CameraController::loadDone);
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NotResponding);
+    QVERIFY(!controller.isOpen());
+    QCOMPARE(opened.count(), 0);
+
+    fake_uvc::answer_silent();
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(opened.at(0), (QList<QVariant>{1, QStringLiteral("Camera B")}));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(controller.imageValues(ImageControlId::Gamma).cur, 1120);
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(requests(), QStringList{roll(9)});
+    QCOMPARE(fake_uvc::control_calls().front().device, 1);
 }
 
 QTEST_GUILESS_MAIN(TestController)

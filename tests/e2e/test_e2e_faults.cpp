@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -52,6 +53,7 @@ private slots:
     void unpluggedCameraLeavesAWorkingWindow();
     void unplugThenChooseAnotherCamera();
     void unansweredControlBlocksUntilUnplugged();
+    void unansweredControlHoldsTheWindowOnlyForTheDeadline();
 
 private:
     // The window still commands the camera: a zoom nudge and its stop.
@@ -151,10 +153,11 @@ void TestE2EFaults::rejectedLoadGoesOnAndResetSkipsTheUnreadDefault()
     QCOMPARE(rig.find<QSlider>("Slider_Brightness")->value(), 30);
     QCOMPARE(rig.find<QSlider>("Slider_Contrast")->maximum(),
              defaultFields(Control::Contrast).front().max);
-    // Nothing was read for gamma: the record keeps its start values.
+    // Nothing was read for gamma: no range, no number, and no slider to move.
     auto *gamma = rig.find<QSlider>("Slider_Gamma");
     QCOMPARE(gamma->maximum(), 0);
-    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QStringLiteral("0"));
+    QVERIFY(!gamma->isEnabled());
+    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QString());
 
     click(rig.find<QPushButton>("BT_Reset"));
     // Seven defaults written, none for gamma, whose default was never read.
@@ -272,6 +275,50 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
     QCOMPARE(rig.find<QSlider>("Slider_Zoom")->value(), 7);
     QCOMPARE(catcher.boxes(), QStringList{});
     QCOMPARE(int(rig.bus.requests(cam).size()), 1);
+}
+
+// A camera that never answers holds the window for the controller's
+// deadline once; what the user does meanwhile is not sent, the camera is
+// not closed on the way out, and unplugging it lets the window go on.
+void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
+{
+    const int cam = rig.addCamera();
+    rig.start();
+    rig.openImagePanel();
+    rig.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
+    auto *controller = rig.window->findChild<CameraController *>();
+    WarningCatcher catcher;
+
+    auto *slider = rig.find<QSlider>("Slider_Brightness");
+    QElapsedTimer clock;
+    clock.start();
+    emit slider->sliderMoved(slider->value() + 1);
+    const qint64 held = clock.elapsed();
+    qDebug("the unanswered request held the window for %lld ms", held);
+    QVERIFY2(held < 2000, qPrintable(QString("held for %1 ms").arg(held)));
+    QVERIFY(!controller->isAnswering());
+
+    click(rig.find<QPushButton>("BT_Flip"));
+    dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
+    // The close button ends the event loop as ever; quitting lets the camera
+    // be, instead of waiting to hand it back.
+    QTimer::singleShot(0, [this] { click(rig.find<QPushButton>("BT_Close")); });
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(5000);
+    QElapsedTimer quitting;
+    quitting.start();
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(quitting.elapsed() < 2000);
+    QCOMPARE(catcher.boxes(), QStringList{});
+    const std::vector<Request> wire = rig.bus.requests(cam);
+    QCOMPARE(int(wire.size()), 1);
+    QCOMPARE(wire.front().outcome, Outcome::Pending);
+    QVERIFY(rig.bus.state(cam).interfaceClaimed);
+
+    rig.bus.unplug(cam);
+    QTRY_VERIFY(controller->isAnswering());
+    QCOMPARE(rig.bus.requests(cam).front().outcome, Outcome::NoDevice);
 }
 
 int main(int argc, char **argv)

@@ -9,10 +9,12 @@
 
 #include <libuvc/libuvc.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 
 struct uvc_context {
     std::vector<uvc_device_handle *> open;
@@ -41,12 +43,23 @@ struct State {
     int contexts = 0;
     int lists = 0;
     int descriptors = 0;
+    int blocked = 0;                    // requests held by Camera::silent now
+    std::condition_variable answered;   // a silent request may answer now
 };
 
 State &state()
 {
     static State s;
     return s;
+}
+
+// One lock for the whole fake: the camera layer may call it from a thread of
+// its own while the test changes the set-up or reads the log.
+using Guard = std::unique_lock<std::mutex>;
+Guard lock()
+{
+    static std::mutex mutex;
+    return Guard(mutex);
 }
 
 [[noreturn]] void misuse(const char *function, const char *what)
@@ -70,6 +83,30 @@ Camera *cameraOf(const uvc_device_handle *devh, const char *function)
     return position < cameras.size() ? &cameras[position] : nullptr;
 }
 
+Camera *cameraAt(int position)
+{
+    auto &cameras = state().cameras;
+    return static_cast<size_t>(position) < cameras.size() ? &cameras[static_cast<size_t>(position)] : nullptr;
+}
+
+// A request of a function the camera is silent on waits here, as libuvc
+// waits for an answer without a timeout, until the test lets it answer or
+// unplugs the camera. Returns the camera as it is then.
+Camera *holdIfSilent(Guard &guard, const uvc_device_handle *devh, const char *function)
+{
+    const int position = devh->dev->position;
+    const auto silent = [&] {
+        const Camera *camera = cameraAt(position);
+        return camera && !camera->unplugged && camera->silent.count(function) > 0;
+    };
+    if (silent()) {
+        ++state().blocked;
+        state().answered.wait(guard, [&] { return !silent(); });
+        --state().blocked;
+    }
+    return cameraOf(devh, function);
+}
+
 // The forced status of one request: the request code's own entry first, then
 // the function's; 0 when nothing is forced.
 int forcedStatus(const Camera &camera, const std::string &function, int code = -1)
@@ -88,8 +125,10 @@ int forcedStatus(const Camera &camera, const std::string &function, int code = -
 // A request that carries values and stores nothing.
 uvc_error_t command(const char *function, uvc_device_handle *devh, std::initializer_list<long> args)
 {
-    Camera *camera = cameraOf(devh, function);
+    Guard guard = lock();
+    cameraOf(devh, function);
     record(function, devh->dev->position, args);
+    Camera *camera = holdIfSilent(guard, devh, function);
     if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     return static_cast<uvc_error_t>(forcedStatus(*camera, function));
@@ -99,8 +138,10 @@ template <typename T>
 uvc_error_t getControl(const char *function, const char *control, uvc_device_handle *devh, T *out,
                        uvc_req_code code)
 {
-    Camera *camera = cameraOf(devh, function);
+    Guard guard = lock();
+    cameraOf(devh, function);
     record(function, devh->dev->position, {static_cast<long>(code)});
+    Camera *camera = holdIfSilent(guard, devh, function);
     if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     if (const int status = forcedStatus(*camera, function, code))
@@ -118,8 +159,10 @@ uvc_error_t getControl(const char *function, const char *control, uvc_device_han
 
 uvc_error_t setControl(const char *function, const char *control, uvc_device_handle *devh, long value)
 {
-    Camera *camera = cameraOf(devh, function);
+    Guard guard = lock();
+    cameraOf(devh, function);
     record(function, devh->dev->position, {value});
+    Camera *camera = holdIfSilent(guard, devh, function);
     if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     if (const int status = forcedStatus(*camera, function))
@@ -168,31 +211,36 @@ void closeHandle(uvc_device_handle *devh)
 
 void reset()
 {
+    Guard guard = lock();
     State &s = state();
     s.cameras.clear();
     s.init_status = 0;
     s.list_status = 0;
     s.calls.clear();
+    s.answered.notify_all();   // a request still held finds its camera gone
 }
 
 int add_camera(const Camera &camera)
 {
+    Guard guard = lock();
     state().cameras.push_back(camera);
     return static_cast<int>(state().cameras.size()) - 1;
 }
 
 Camera &camera(int position)
 {
+    Guard guard = lock();
     return state().cameras.at(static_cast<size_t>(position));
 }
 
-void set_init_status(int status) { state().init_status = status; }
-void set_list_status(int status) { state().list_status = status; }
+void set_init_status(int status) { Guard guard = lock(); state().init_status = status; }
+void set_list_status(int status) { Guard guard = lock(); state().list_status = status; }
 const std::vector<Call> &calls() { return state().calls; }
-void clear_calls() { state().calls.clear(); }
+void clear_calls() { Guard guard = lock(); state().calls.clear(); }
 
 std::vector<Call> control_calls()
 {
+    Guard guard = lock();
     std::vector<Call> result;
     for (const Call &call : state().calls)
         if (isControlRequest(call.function))
@@ -200,10 +248,27 @@ std::vector<Call> control_calls()
     return result;
 }
 
-int open_handles() { return state().handles; }
-int live_contexts() { return state().contexts; }
-int live_lists() { return state().lists; }
-int live_descriptors() { return state().descriptors; }
+int open_handles() { Guard guard = lock(); return state().handles; }
+int live_contexts() { Guard guard = lock(); return state().contexts; }
+int live_lists() { Guard guard = lock(); return state().lists; }
+int live_descriptors() { Guard guard = lock(); return state().descriptors; }
+
+void answer_silent()
+{
+    Guard guard = lock();
+    for (Camera &camera : state().cameras)
+        camera.silent.clear();
+    state().answered.notify_all();
+}
+
+void unplug(int position)
+{
+    Guard guard = lock();
+    state().cameras.at(static_cast<size_t>(position)).unplugged = true;
+    state().answered.notify_all();
+}
+
+int blocked_requests() { Guard guard = lock(); return state().blocked; }
 
 } // namespace fake_uvc
 
@@ -211,6 +276,7 @@ using fake_uvc::state;
 
 uvc_error_t uvc_init(uvc_context_t **ctx, struct libusb_context *usb_ctx)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     fake_uvc::record("uvc_init", -1, {usb_ctx ? 1L : 0L});
     if (state().init_status < 0)
         return static_cast<uvc_error_t>(state().init_status);
@@ -221,6 +287,7 @@ uvc_error_t uvc_init(uvc_context_t **ctx, struct libusb_context *usb_ctx)
 
 void uvc_exit(uvc_context_t *ctx)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     fake_uvc::record("uvc_exit", -1, {});
     if (!ctx)
         fake_uvc::misuse("uvc_exit", "called with a null context");
@@ -232,6 +299,7 @@ void uvc_exit(uvc_context_t *ctx)
 
 uvc_error_t uvc_get_device_list(uvc_context_t *ctx, uvc_device_t ***list)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     fake_uvc::record("uvc_get_device_list", -1, {});
     if (!ctx)
         fake_uvc::misuse("uvc_get_device_list", "called with a null context");
@@ -258,6 +326,7 @@ uint8_t uvc_get_bus_number(uvc_device_t *dev)
 
 uint8_t uvc_get_device_address(uvc_device_t *dev)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     if (!dev)
         fake_uvc::misuse("uvc_get_device_address", "called with a null device");
     const auto &cameras = state().cameras;
@@ -268,6 +337,7 @@ uint8_t uvc_get_device_address(uvc_device_t *dev)
 
 void uvc_free_device_list(uvc_device_t **list, uint8_t unref_devices)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     fake_uvc::record("uvc_free_device_list", -1, {unref_devices});
     if (!list)
         fake_uvc::misuse("uvc_free_device_list", "called with a null list");
@@ -280,6 +350,7 @@ void uvc_free_device_list(uvc_device_t **list, uint8_t unref_devices)
 
 uvc_error_t uvc_get_device_descriptor(uvc_device_t *dev, uvc_device_descriptor_t **desc)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     if (!dev)
         fake_uvc::misuse("uvc_get_device_descriptor", "called with a null device");
     fake_uvc::record("uvc_get_device_descriptor", dev->position, {});
@@ -309,6 +380,7 @@ uvc_error_t uvc_get_device_descriptor(uvc_device_t *dev, uvc_device_descriptor_t
 
 void uvc_free_device_descriptor(uvc_device_descriptor_t *desc)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     fake_uvc::record("uvc_free_device_descriptor", -1, {});
     if (!desc)
         fake_uvc::misuse("uvc_free_device_descriptor", "called with a null descriptor");
@@ -320,6 +392,7 @@ void uvc_free_device_descriptor(uvc_device_descriptor_t *desc)
 
 uvc_error_t uvc_open(uvc_device_t *dev, uvc_device_handle_t **devh)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     if (!dev)
         fake_uvc::misuse("uvc_open", "called with a null device");
     fake_uvc::record("uvc_open", dev->position, {});
@@ -338,6 +411,7 @@ uvc_error_t uvc_open(uvc_device_t *dev, uvc_device_handle_t **devh)
 
 void uvc_close(uvc_device_handle_t *devh)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     if (!devh)
         fake_uvc::misuse("uvc_close", "called with a null handle");
     fake_uvc::record("uvc_close", devh->dev->position, {});
@@ -347,8 +421,10 @@ void uvc_close(uvc_device_handle_t *devh)
 int uvc_get_ctrl(uvc_device_handle_t *devh, uint8_t unit, uint8_t ctrl, void *data, int len,
                  enum uvc_req_code req_code)
 {
-    const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_ctrl");
+    fake_uvc::Guard guard = fake_uvc::lock();
+    fake_uvc::cameraOf(devh, "uvc_get_ctrl");
     fake_uvc::record("uvc_get_ctrl", devh->dev->position, {unit, ctrl, len, static_cast<long>(req_code)});
+    const fake_uvc::Camera *camera = fake_uvc::holdIfSilent(guard, devh, "uvc_get_ctrl");
     if (!camera || camera->unplugged)
         return UVC_ERROR_NO_DEVICE;
     if (const int status = fake_uvc::forcedStatus(*camera, "uvc_get_ctrl", req_code))
@@ -361,6 +437,7 @@ int uvc_get_ctrl(uvc_device_handle_t *devh, uint8_t unit, uint8_t ctrl, void *da
 // layer only tests for it, the fake's requests never look at it.
 const uvc_input_terminal_t *uvc_get_camera_terminal(uvc_device_handle_t *devh)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     static const uvc_input_terminal_t terminal{};
     const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_camera_terminal");
     fake_uvc::record("uvc_get_camera_terminal", devh->dev->position, {});
@@ -369,6 +446,7 @@ const uvc_input_terminal_t *uvc_get_camera_terminal(uvc_device_handle_t *devh)
 
 const uvc_processing_unit_t *uvc_get_processing_units(uvc_device_handle_t *devh)
 {
+    fake_uvc::Guard guard = fake_uvc::lock();
     static const uvc_processing_unit_t unit{};
     const fake_uvc::Camera *camera = fake_uvc::cameraOf(devh, "uvc_get_processing_units");
     fake_uvc::record("uvc_get_processing_units", devh->dev->position, {});

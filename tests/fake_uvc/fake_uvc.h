@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct Camera {
     // Every device sits on bus 1 (uvc_get_bus_number); its address is this, or position + 1
     // when 0 (uvc_get_device_address). A camera plugged in again gets a new address.
     int address = 0;
+    // Functions ("uvc_set_brightness", "uvc_get_ctrl") whose requests the camera does not answer:
+    // the call is recorded and then blocks, as libuvc waits for an answer without a timeout, until
+    // answer_silent() lets it answer as set up here, or unplug() (or reset()) makes it fail with
+    // UVC_ERROR_NO_DEVICE.
+    std::set<std::string> silent;
 };
 
 void reset();                          // no devices, no failures, empty log, init/list succeed
@@ -50,6 +56,12 @@ int add_camera(const Camera &camera);  // appends to libuvc's device list, retur
 Camera &camera(int position);          // change a device's set-up between calls
 void set_init_status(int status);      // uvc_init result (negative = fails)
 void set_list_status(int status);      // uvc_get_device_list result
+
+// The fake may be called from another thread than the test's. Every function here takes the
+// fake's one lock; a reference from camera() or calls() is for use while no request runs.
+void answer_silent();                  // the held requests answer; every camera's silent emptied
+void unplug(int position);             // unplugged = true, also for a request held now
+int blocked_requests();                // requests held by Camera::silent right now
 
 // One call as libuvc received it. function: libuvc's name ("uvc_set_pantilt_rel").
 // device: list position of the handle's device (-1 for calls without a handle).
