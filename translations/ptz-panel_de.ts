@@ -7,6 +7,14 @@
         <source>MainWindow</source>
         <translation>Hauptfenster</translation>
     </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>No device open!</source>
+        <translation>Kein Gerät geöffnet!</translation>
+    </message>
 </context>
 <context>
     <name>WinLeft</name>
@@ -168,6 +176,10 @@
     <message>
         <source>AF</source>
         <translation>AF</translation>
+    </message>
+    <message>
+        <source>MF</source>
+        <translation>MF</translation>
     </message>
 </context>
 </TS>

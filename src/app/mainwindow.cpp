@@ -182,7 +182,7 @@ void MainWindow::followController()
 
 void MainWindow::Warn_NoDev()
 {
-    QMessageBox::warning(nullptr, QStringLiteral("Warning"), QStringLiteral("No device open!"),
+    QMessageBox::warning(nullptr, tr("Warning"), tr("No device open!"),
                          QMessageBox::Ok, QMessageBox::Ok);
 }
 
@@ -295,7 +295,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
         // asks for the other one.
         ai_flag = on ? 0 : 1;
         if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
-            button->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+            button->setText(on ? WinLeft::tr("AUTO") : WinLeft::tr("Manual"));
         break;
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
@@ -314,7 +314,7 @@ void MainWindow::focusModeChanged(FocusMode mode)
     const bool manual = mode == FocusMode::Manual;
     af_flag = manual ? 1 : 0;
     if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
-        button->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+        button->setText(manual ? WinRight::tr("MF") : WinRight::tr("AF"));
 }
 
 // Setting a slider from code emits no sliderMoved, so nothing goes back to

@@ -58,6 +58,14 @@ private slots:
         QTRY_COMPARE(catcher_->count(), 1);
     }
 
+    // The start-up's warning without a camera, caught in initTestCase.
+    void noCameraWarning()
+    {
+        QCOMPARE(catcher_->boxes(),
+                 QStringList{germanExpected() ? QStringLiteral("Warnung / Kein Gerät geöffnet!")
+                                              : QStringLiteral("Warning / No device open!")});
+    }
+
     void formTexts_data()
     {
         QTest::addColumn<QString>("panel");
