@@ -23,6 +23,7 @@
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
+#include "panelkeys.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -89,6 +90,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    new PanelKeys(this, controller);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
@@ -275,27 +277,22 @@ void MainWindow::showImageValue(ImageControlId control)
 
 void MainWindow::flagChanged(CameraFlag flag, bool on)
 {
-    const auto showToggle = [this, on](qint64 &member, const char *button) {
-        member = on ? 1 : 0;
-        if (auto *widget = ui->Win_Left->findChild<QAbstractButton *>(QString::fromLatin1(button)))
-            widget->setChecked(on);
-    };
+    WinLeft *left = ui->Win_Left;
     switch (flag) {
     case CameraFlag::Flip:
-        showToggle(flip_flag, "BT_Flip");
+        flip_flag = on ? 1 : 0;
+        left->setFlipOn(on);
         break;
     case CameraFlag::Mirror:
-        showToggle(mirror_flag, "BT_Mirror");
+        mirror_flag = on ? 1 : 0;
+        left->setMirrorOn(on);
         break;
     case CameraFlag::Menu:
-        showToggle(menu_flag, "BT_Menu");
+        menu_flag = on ? 1 : 0;
+        left->setMenuOn(on);
         break;
     case CameraFlag::Ai:
-        // The AI button names the mode last switched to, and its next click
-        // asks for the other one.
-        ai_flag = on ? 0 : 1;
-        if (auto *button = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("BT_AI")))
-            button->setText(on ? WinLeft::tr("AUTO") : WinLeft::tr("Manual"));
+        left->setAiOn(on);
         break;
     case CameraFlag::WhiteBalanceAuto:
         if (auto *box = ui->Win_Left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
@@ -311,10 +308,7 @@ void MainWindow::flagChanged(CameraFlag flag, bool on)
 
 void MainWindow::focusModeChanged(FocusMode mode)
 {
-    const bool manual = mode == FocusMode::Manual;
-    af_flag = manual ? 1 : 0;
-    if (auto *button = ui->Win_Right->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
-        button->setText(manual ? WinRight::tr("MF") : WinRight::tr("AF"));
+    ui->Win_Right->showFocusMode(mode == FocusMode::Manual);
 }
 
 // Setting a slider from code emits no sliderMoved, so nothing goes back to

@@ -18,19 +18,53 @@ WinLeft::~WinLeft()
     delete ui;
 }
 
+void WinLeft::setFlipOn(bool on)
+{
+    ui->BT_Flip->setChecked(on);
+}
+
+void WinLeft::setMirrorOn(bool on)
+{
+    ui->BT_Mirror->setChecked(on);
+}
+
+void WinLeft::setMenuOn(bool on)
+{
+    ui->BT_Menu->setChecked(on);
+}
+
+void WinLeft::setAiOn(bool on)
+{
+    const int next = on ? 0 : 1;
+    if (ui->BT_AI->isChecked() == on && ai_flag == next)
+        return;
+    ui->BT_AI->setChecked(on);
+    ai_flag = next;
+    ui->BT_AI->setText(on ? tr("AUTO") : tr("Manual"));
+}
+
+// A checkable button has flipped its own state by the time it reports the
+// click; that is taken back first, so that the button shows only what the
+// window then reports.
+void WinLeft::askToggle(QAbstractButton *button, WinLeftCode code)
+{
+    button->setChecked(!button->isChecked());
+    emit BT_Pressed(code);
+}
+
 void WinLeft::on_BT_Flip_clicked()
 {
-    emit BT_Pressed(ToggleFlip);
+    askToggle(ui->BT_Flip, ToggleFlip);
 }
 
 void WinLeft::on_BT_Mirror_clicked()
 {
-    emit BT_Pressed(ToggleMirror);
+    askToggle(ui->BT_Mirror, ToggleMirror);
 }
 
 void WinLeft::on_BT_Menu_clicked()
 {
-    emit BT_Pressed(ToggleMenu);
+    askToggle(ui->BT_Menu, ToggleMenu);
 }
 
 void WinLeft::on_BT_HOME_clicked()
@@ -42,6 +76,7 @@ void WinLeft::on_BT_HOME_clicked()
 // leaves before the state flips, so a receiver still sees the old text.
 void WinLeft::on_BT_AI_clicked()
 {
+    ui->BT_AI->setChecked(!ui->BT_AI->isChecked());   // as in askToggle
     if (ai_flag == 1) {
         emit BT_Pressed(AiOn);
         ai_flag = 0;

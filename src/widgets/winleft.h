@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 namespace Ui { class WinLeft; }
 // The generated record keeps the class name WinLeft, so that uic's
 // translation context stays "WinLeft".
@@ -28,6 +30,11 @@ extern int ai_flag;
 // The image settings panel: sliders and value fields (driven by the main
 // window directly), the flicker selector and the camera function buttons,
 // whose clicks leave the panel as BT_Pressed codes.
+//
+// Flip, Mirror, Menu and the AI button are checkable and show whether the
+// function is on. That state is the window's to report, since only it knows
+// what reached the camera: a click only asks (it sends its code and leaves
+// the button as it was), and the setters below show the answer.
 class WinLeft : public QWidget
 {
     Q_OBJECT
@@ -35,6 +42,13 @@ class WinLeft : public QWidget
 public:
     explicit WinLeft(QWidget *parent = nullptr);
     ~WinLeft() override;
+
+    void setFlipOn(bool on);
+    void setMirrorOn(bool on);
+    void setMenuOn(bool on);
+    // Also makes the AI button's next click ask for the other state, and
+    // names the state on the button as a click does.
+    void setAiOn(bool on);
 
 signals:
     void BT_Pressed(int flag);
@@ -50,6 +64,8 @@ private slots:
     void on_Cb_WB_clicked(bool checked);
 
 private:
+    void askToggle(QAbstractButton *button, WinLeftCode code);
+
     WinLeftForm *ui;
 };
 

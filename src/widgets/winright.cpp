@@ -2,7 +2,11 @@
 
 #include "ui_winright.h"
 
+#include "navigationkeys.h"
+
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSlider>
 
 int af_flag = 0;
 
@@ -25,11 +29,60 @@ WinRight::WinRight(QWidget *parent)
     connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
     connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
     connect(ui->widget, &RockerHandle::Speed_Tilt, this, &WinRight::TP_Tilt);
+    ui->Slider_Zoom->installEventFilter(this);
+    ui->Slider_Fucus->installEventFilter(this);
 }
 
 WinRight::~WinRight()
 {
     delete ui;
+}
+
+bool WinRight::isSpringSlider(QObject *object) const
+{
+    return object == ui->Slider_Zoom || object == ui->Slider_Fucus;
+}
+
+// A key may move a spring slider (Home and End jump to either end, starting
+// a move at full speed), but nothing releases the handle after it as the
+// mouse does. So a key that moves a slider holds it like a mouse button:
+// the move lasts while the key is down and ends as a release does when the
+// key comes up or the slider loses the focus with the key still down.
+// Auto-repeat presses put the handle where it already is and send nothing.
+bool WinRight::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isSpringSlider(watched))
+        return QWidget::eventFilter(watched, event);
+    auto *slider = static_cast<QSlider *>(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (isNavigationKey(static_cast<QKeyEvent *>(event)->key()))
+            m_keyHeldOn = slider;
+        break;
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat() && isNavigationKey(key->key()) && m_keyHeldOn == slider) {
+            letGo(slider);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        if (m_keyHeldOn == slider)
+            letGo(slider);
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The same signal a mouse release gives: the panel's own slot springs the
+// handle back to rest first, then the main window's stop runs.
+void WinRight::letGo(QSlider *slider)
+{
+    m_keyHeldOn = nullptr;
+    emit slider->sliderReleased();
 }
 
 void WinRight::TP_key(int num)
@@ -91,15 +144,18 @@ void WinRight::on_Slider_Fucus_sliderReleased()
 
 void WinRight::on_BT_AF_clicked()
 {
-    if (af_flag == 1) {
-        ui->BT_AF->setText(QStringLiteral("AF"));
-        af_flag = 0;
-        emit AF_MF_Push(FocusAutoRequest);
-    } else {
-        ui->BT_AF->setText(QStringLiteral("MF"));
-        af_flag = 1;
-        emit AF_MF_Push(FocusManualRequest);
-    }
+    const bool manual = af_flag != 1;
+    showFocusMode(manual);
+    emit AF_MF_Push(manual ? FocusManualRequest : FocusAutoRequest);
+}
+
+// The text alone ("AF", "MF") would be hidden from a screen reader behind
+// the button's name, so the name carries the mode too.
+void WinRight::showFocusMode(bool manual)
+{
+    af_flag = manual ? 1 : 0;
+    ui->BT_AF->setText(manual ? tr("MF") : tr("AF"));
+    ui->BT_AF->setAccessibleName(manual ? tr("Focus mode: manual") : tr("Focus mode: auto"));
 }
 
 void WinRight::on_BT_1_clicked() { presetClicked(1); }

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QSlider;
+
 namespace Ui { class WinRight; }
 // The generated record keeps the class name WinRight, so that uic's
 // translation context stays "WinRight".
@@ -38,6 +40,13 @@ class WinRight : public QWidget
 public:
     explicit WinRight(QWidget *parent = nullptr);
     ~WinRight() override;
+
+    // Shows the focus mode last requested on BT_AF (its text and the name
+    // a screen reader reads) and makes its next click ask for the other.
+    void showFocusMode(bool manual);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     void keyNumchanged(int num);
@@ -78,11 +87,16 @@ private slots:
 private:
     void ReSetClear();
     void presetClicked(int number);
+    bool isSpringSlider(QObject *object) const;
+    void letGo(QSlider *slider);
 
     WinRightForm *ui;
     bool m_panelShown = false;
     bool m_setMode = false;
     bool m_clearMode = false;
+    // The zoom or focus slider on which a key that moves a slider went down
+    // and has not come up yet.
+    QSlider *m_keyHeldOn = nullptr;
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -99,6 +100,44 @@ private slots:
         QFETCH(QString, german);
         QCOMPARE(textOf(window_.get(), qPrintable(panel), qPrintable(name)),
                  germanExpected() ? german : english);
+    }
+
+    // What a screen reader says.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("BT_Close") << "BT_Close" << "Close" << QStringLiteral("Schließen");
+        QTest::newRow("BT_Set") << "BT_Set" << "Store preset" << QStringLiteral("Position speichern");
+        QTest::newRow("Slider_Fucus") << "Slider_Fucus" << "Focus" << QStringLiteral("Fokus");
+        QTest::newRow("BT_Reset") << "BT_Reset" << "Reset image" << QStringLiteral("Bild zurücksetzen");
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        auto *widget = window_->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->accessibleName(), germanExpected() ? german : english);
+    }
+
+    // The list of keys that F1 opens.
+    void keyList()
+    {
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QTest::keyClick(window_.get(), Qt::Key_F1);
+        auto *help = window_->findChild<QDialog *>(QStringLiteral("KeyHelp"));
+        QVERIFY(help);
+        QCOMPARE(help->windowTitle(), germanExpected() ? QStringLiteral("Tasten von PTZ Panel")
+                                                       : QStringLiteral("PTZ Panel keys"));
+        const QString table = help->findChild<QLabel *>(QStringLiteral("KeyHelpTable"))->text();
+        QVERIFY2(table.contains(germanExpected() ? QStringLiteral("Solange gedrückt")
+                                                 : QStringLiteral("While held")),
+                 qPrintable(table));
+        help->close();
     }
 
     void flickerChoices()

@@ -4,6 +4,7 @@
 #include "winleft.h"
 #include "winright.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -114,6 +116,7 @@ QImage resourceImage(const QString &path)
 //   "add NAME TEXT" / "clear NAME"  combo box items from code
 //   "select NAME INDEX"     combo box current index from code
 //   "expect NAME text=T" / "expect NAME checked=0|1" / "expect NAME icon=PATH"
+//   "expect NAME name=T"    the accessible name
 void runStep(QWidget *panel, const QString &step)
 {
     const QStringList words = step.split(QLatin1Char(' '));
@@ -139,6 +142,8 @@ void runStep(QWidget *panel, const QString &step)
             QCOMPARE(button->text(), value);
         else if (key == QLatin1String("checked"))
             QCOMPARE(button->isChecked(), value == QLatin1String("1"));
+        else if (key == QLatin1String("name"))
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), value);
         else if (key == QLatin1String("icon"))
             QVERIFY2(iconImage(button->icon()) == resourceImage(value), qPrintable(step));
         else
@@ -202,7 +207,16 @@ private slots:
     void rightSignals();
     void slidersSpringBackBeforeRelease_data();
     void slidersSpringBackBeforeRelease();
+    void sliderKeysEndAsARelease_data();
+    void sliderKeysEndAsARelease();
     void joystickIsForwardedUnchanged();
+
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyControlIsNamed();
+    void togglesShowWhatTheWindowReports_data();
+    void togglesShowWhatTheWindowReports();
+    void joystickTakesNoFocus();
 };
 
 void TestPanels::globalsStartAsSpecified()
@@ -425,8 +439,9 @@ void TestPanels::rightSignals_data()
         << QStringList{"ChangePresetno 0", "ChangePresetno 8", "ChangePresetno 5", "BT_Pressed 7"}
                + plainPresetEvents({6});
     QTest::newRow("focus mode button")
-        << QStringList{"click BT_AF", "expect BT_AF text=MF", "click BT_AF",
-                       "expect BT_AF text=AF", "click BT_AF", "expect BT_AF text=MF"}
+        << QStringList{"click BT_AF", "expect BT_AF text=MF", "expect BT_AF name=Focus mode: manual",
+                       "click BT_AF", "expect BT_AF text=AF", "expect BT_AF name=Focus mode: auto",
+                       "click BT_AF", "expect BT_AF text=MF"}
         << QStringList{"AF_MF_Push 2", "AF_MF_Push 1", "AF_MF_Push 2"};
     QTest::newRow("side tab")
         << QStringList{"click toolButton", "expect toolButton icon=" + kArrowRight,
@@ -509,6 +524,86 @@ void TestPanels::slidersSpringBackBeforeRelease()
     QCOMPARE(bar->value(), 7);
 }
 
+void TestPanels::sliderKeysEndAsARelease_data()
+{
+    QTest::addColumn<QString>("slider");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("heldAt");   // the value while the key is down
+    QTest::addColumn<QString>("ending");
+
+    const struct { const char *name; Qt::Key key; int heldAt; } keys[] = {
+        {"Home", Qt::Key_Home, 0}, {"End", Qt::Key_End, 14},
+        {"Page Up", Qt::Key_PageUp, 7}, {"Page Down", Qt::Key_PageDown, 7},
+        {"Left", Qt::Key_Left, 7}, {"Right", Qt::Key_Right, 7},
+        {"Up", Qt::Key_Up, 7}, {"Down", Qt::Key_Down, 7},
+    };
+    // How the key is let go: released, released after auto-repeat, or the
+    // focus leaves the slider or the window while it is still down.
+    for (const char *slider : {"Slider_Zoom", "Slider_Fucus"})
+        for (const auto &key : keys)
+            for (const char *ending : {"release", "repeat", "focus moves", "window inactive"})
+                QTest::addRow("%s %s %s", slider, key.name, ending)
+                    << slider << int(key.key) << key.heldAt << ending;
+}
+
+void TestPanels::sliderKeysEndAsARelease()
+{
+    QFETCH(QString, slider);
+    QFETCH(int, key);
+    QFETCH(int, heldAt);
+    QFETCH(QString, ending);
+
+    WinRight panel;
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    auto *bar = child<QSlider>(&panel, slider);
+    bar->setFocus();
+    QVERIFY(bar->hasFocus());
+
+    QStringList log;
+    connect(bar, &QSlider::valueChanged, this, [&log](int v) { log << QStringLiteral("value %1").arg(v); });
+    connect(bar, &QSlider::sliderReleased, this,
+            [&log, bar] { log << QStringLiteral("released at %1").arg(bar->value()); });
+
+    const auto code = Qt::Key(key);
+    QTest::keyPress(bar, code);
+    QCOMPARE(bar->value(), heldAt);
+    const QStringList whileHeld = heldAt == 7 ? QStringList{} : QStringList{QStringLiteral("value %1").arg(heldAt)};
+    QCOMPARE(log, whileHeld);
+
+    QWidget other;
+    if (ending == QLatin1String("release")) {
+        QTest::keyRelease(bar, code);
+    } else if (ending == QLatin1String("repeat")) {
+        for (int i = 0; i < 3; ++i) {
+            QTest::simulateEvent(bar, false, key, Qt::NoModifier, QString(), true);
+            QTest::simulateEvent(bar, true, key, Qt::NoModifier, QString(), true);
+        }
+        QCOMPARE(log, whileHeld);   // still held, nothing more
+        QTest::keyRelease(bar, code);
+    } else if (ending == QLatin1String("focus moves")) {
+        child(&panel, QStringLiteral("BT_0"))->setFocus();
+        QVERIFY(!bar->hasFocus());
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+
+    QStringList expected = whileHeld;
+    if (heldAt != 7)
+        expected << QStringLiteral("value 7");
+    expected << QStringLiteral("released at 7");
+    QCOMPARE(log, expected);
+    QCOMPARE(bar->value(), 7);
+    QVERIFY(!bar->isSliderDown());
+
+    // The key coming up afterwards, or another one, lets go only once.
+    QTest::keyRelease(bar, code);
+    QCOMPARE(log, expected);
+}
+
 void TestPanels::joystickIsForwardedUnchanged()
 {
     WinRight panel;
@@ -532,6 +627,185 @@ void TestPanels::joystickIsForwardedUnchanged()
     QVERIFY(fromStick.events.contains(QStringLiteral("key 2")));
     QCOMPARE(fromStick.events.last(), QStringLiteral("key 4"));
     QCOMPARE(fromPanel.events, fromStick.events);
+}
+
+namespace {
+QAccessibleInterface *accessible(QWidget *widget)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+    if (!iface)
+        qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+    return iface;
+}
+} // namespace
+
+void TestPanels::accessibleNames_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessibleName");
+    QTest::addColumn<QString>("describes");   // a phrase its description holds
+
+    const struct { const char *panel, *name, *accessibleName, *describes; } rows[] = {
+        {"right", "BT_Close", "Close", ""},
+        {"right", "BT_Top", "Top", ""},
+        {"right", "Box_Camera_USB", "Camera", ""},
+        {"right", "widget", "Pan and tilt", "the arrow keys"},
+        {"right", "Slider_Zoom", "Zoom", "springs back to the centre"},
+        {"right", "Slider_Fucus", "Focus", "springs back to the centre"},
+        {"right", "toolButton", "Image settings", ""},
+        {"right", "BT_Set", "Store preset", "Ctrl with a digit"},
+        {"right", "BT_Clear", "Clear preset", "Alt with a digit"},
+        {"right", "BT_AF", "Focus mode: auto", "Key: A"},
+        {"right", "BT_0", "Preset 0", "Key: 0"},
+        {"right", "BT_4", "Preset 4", "Key: 4"},
+        {"right", "BT_8", "Preset 8", "Key: 8"},
+        {"left", "Slider_Brightness", "Brightness", ""},
+        {"left", "Slider_Contrast", "Contrast", ""},
+        {"left", "Slider_Hue", "Hue", ""},
+        {"left", "Slider_Saturation", "Saturation", ""},
+        {"left", "Slider_Sharpness", "Sharpness", ""},
+        {"left", "Slider_Gamma", "Gamma", ""},
+        {"left", "Slider_BLC", "Backlight compensation", ""},
+        {"left", "Slider_WB", "White balance", ""},
+        {"left", "v_brightness", "Brightness value", ""},
+        {"left", "v_blc", "Backlight compensation value", ""},
+        {"left", "v_wb", "White balance value", ""},
+        {"left", "Cb_WB", "Automatic white balance", ""},
+        {"left", "ComboBox_Flicker", "Flicker", "power-line frequency"},
+        {"left", "BT_Flip", "Flip", "Key: F"},
+        {"left", "BT_Mirror", "Mirror", "Key: M"},
+        {"left", "BT_Menu", "Camera menu", "on-screen menu"},
+        {"left", "BT_HOME", "Home", "Key: H"},
+        {"left", "BT_AI", "AI tracking", ""},
+        {"left", "BT_PUSH", "AI push", ""},
+        {"left", "BT_Reset", "Reset image", ""},
+    };
+    for (const auto &row : rows)
+        QTest::addRow("%s %s", row.panel, row.name)
+            << row.panel << row.name << row.accessibleName << row.describes;
+}
+
+// What Qt's accessibility reports, which is what a screen reader reads.
+void TestPanels::accessibleNames()
+{
+    QFETCH(QString, panel);
+    QFETCH(QString, name);
+    QFETCH(QString, accessibleName);
+    QFETCH(QString, describes);
+
+    const auto host = makePanel(panel);
+    QWidget *widget = child(host.get(), name);
+    QAccessibleInterface *iface = accessible(widget);
+    if (qobject_cast<QComboBox *>(widget)) {
+        // On Linux Qt reports a combo box's current item as its name and
+        // leaves the name to the caption it is labelled by.
+        QCOMPARE(widget->accessibleName(), accessibleName);
+        const auto labels = iface->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QVERIFY(qobject_cast<QLabel *>(labels.first().first->object()));
+    } else {
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    }
+    if (!describes.isEmpty())
+        QVERIFY2(iface->text(QAccessible::Description).contains(describes),
+                 qPrintable(iface->text(QAccessible::Description)));
+}
+
+// Every child but the pictures and rules is something to work, and has a
+// name, whatever its text says at the moment (the AI button's changes).
+void TestPanels::everyControlIsNamed()
+{
+    for (const QString &panel : {QStringLiteral("left"), QStringLiteral("right")}) {
+        const auto host = makePanel(panel);
+        QVERIFY(!accessible(host.get())->text(QAccessible::Name).isEmpty());
+        for (QWidget *widget : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (qobject_cast<QLabel *>(widget) || QByteArray(widget->metaObject()->className()) == "QFrame")
+                continue;
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(panel + ' ' + widget->objectName()));
+        }
+    }
+}
+
+void TestPanels::togglesShowWhatTheWindowReports_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("code");
+    for (const auto &[button, code] : {std::pair{"BT_Flip", 3}, {"BT_Mirror", 4}, {"BT_Menu", 5}})
+        QTest::newRow(button) << button << code;
+    QTest::newRow("BT_AI") << "BT_AI" << 7;
+}
+
+// A click asks and leaves the button as it was; the setter shows the
+// answer, and Qt's accessibility reports it.
+void TestPanels::togglesShowWhatTheWindowReports()
+{
+    QFETCH(QString, button);
+    QFETCH(int, code);
+
+    WinLeft panel;
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *toggle = child<QPushButton>(&panel, button);
+    const std::map<QString, void (WinLeft::*)(bool)> setters = {
+        {"BT_Flip", &WinLeft::setFlipOn}, {"BT_Mirror", &WinLeft::setMirrorOn},
+        {"BT_Menu", &WinLeft::setMenuOn}, {"BT_AI", &WinLeft::setAiOn},
+    };
+    const auto report = setters.at(button);
+    // As Qt's accessibility reports it and as the button has it: "on" or
+    // "off" when the two agree.
+    const auto shown = [&] {
+        const bool reported = accessible(toggle)->state().checked;
+        if (reported != toggle->isChecked())
+            return QStringLiteral("accessibility and button disagree");
+        return reported ? QStringLiteral("on") : QStringLiteral("off");
+    };
+    QVERIFY(accessible(toggle)->state().checkable);
+    QCOMPARE(shown(), QStringLiteral("off"));
+
+    EventLog log;
+    log.watch(&panel, &WinLeft::BT_Pressed, QStringLiteral("BT_Pressed"));
+    // The window answers the click while it is being reported.
+    bool answer = true;
+    connect(&panel, &WinLeft::BT_Pressed, this, [&] { (panel.*report)(answer); });
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("on"));
+    answer = false;
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("off"));
+    // No answer, as without a camera: the button stays as it was.
+    QObject::disconnect(&panel, &WinLeft::BT_Pressed, this, nullptr);
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("off"));
+    (panel.*report)(true);
+    QCOMPARE(shown(), QStringLiteral("on"));
+    runStep(&panel, "click " + button);
+    QCOMPARE(shown(), QStringLiteral("on"));
+
+    const int off = button == QLatin1String("BT_AI") ? 10 : code;
+    QCOMPARE(log.events, (QStringList{QStringLiteral("BT_Pressed %1").arg(code),
+                                      QStringLiteral("BT_Pressed %1").arg(off),
+                                      QStringLiteral("BT_Pressed %1").arg(code),
+                                      QStringLiteral("BT_Pressed %1").arg(off)}));
+}
+
+void TestPanels::joystickTakesNoFocus()
+{
+    WinRight panel;
+    panel.show();
+    panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&panel));
+    auto *stick = child(&panel, QStringLiteral("widget"));
+    QCOMPARE(stick->focusPolicy(), Qt::NoFocus);
+    Mouse::press(stick, QPoint(50, 50));
+    Mouse::release(stick, QPoint(50, 50));
+    QVERIFY(!stick->hasFocus());
+    // Tab goes round every focusable control without stopping on it.
+    child(&panel, QStringLiteral("BT_Close"))->setFocus();
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(!stick->hasFocus());
+    }
 }
 
 QTEST_MAIN(TestPanels)
