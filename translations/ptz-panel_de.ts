@@ -124,7 +124,7 @@
     </message>
     <message>
         <source>stop pan, tilt, zoom and focus; focus back to the panel</source>
-        <translation>Schwenken, Neigen, Zoom und Fokus stoppen; Tastaturfokus zurück aufs Bedienfeld</translation>
+        <translation>alles stoppen; Tastaturfokus aufs Bedienfeld</translation>
     </message>
     <message>
         <source>F1 or ?</source>
