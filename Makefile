@@ -25,10 +25,16 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
-run: build
-	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel
+# The two run targets build only the programs they start.
+# Options for the panel: make run ARGS=--visca
+ARGS ?=
 
-run-camera: build
+run: configure
+	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel ptz-sim ptzctl
+	$(BUILD)/tools/ptz-sim/ptz-sim -- $(BUILD)/src/app/ptz-panel $(ARGS)
+
+run-camera: configure
+	cmake --build $(BUILD) -j$(JOBS) --target ptz-panel
 	$(BUILD)/src/app/ptz-panel
 
 # Redraws the pictures of resources/image from their generator.

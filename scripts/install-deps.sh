@@ -10,6 +10,7 @@ PACKAGES=(
   libuvc-dev libusb-1.0-0-dev
   umockdev libumockdev-dev
   fonts-liberation2
+  libqt5svg5-dev
   xvfb x11-xserver-utils xdotool
   # the translations: Qt's Linguist tools build them, Qt's own are loaded
   qttools5-dev qttools5-dev-tools qttranslations5-l10n

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Control panel for USB PTZ cameras.</source>
+        <translation>Bedienfeld für USB-PTZ-Kameras.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>%1: %2
+Try &apos;%1 --help&apos; for more information.
+</source>
+        <translation>%1: %2
+„%1 --help“ zeigt mehr.
+</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>MainWindow</source>
@@ -14,6 +33,10 @@
     <message>
         <source>No device open!</source>
         <translation>Kein Gerät geöffnet!</translation>
+    </message>
+    <message>
+        <source>camera not responding</source>
+        <translation>Kamera antwortet nicht</translation>
     </message>
 </context>
 <context>
@@ -149,6 +172,60 @@
     <message>
         <source>On release</source>
         <translation>Beim Loslassen</translation>
+    </message>
+</context>
+<context>
+    <name>StatusText</name>
+    <message>
+        <source>No PTZ camera found (USB product id 8888)</source>
+        <translation>Keine PTZ-Kamera gefunden (USB-Produkt-ID 8888)</translation>
+    </message>
+    <message>
+        <source>permission denied: install the udev rule, see README</source>
+        <translation>Zugriff verweigert: die udev-Regel installieren, siehe README</translation>
+    </message>
+    <message>
+        <source>camera in use by another program</source>
+        <translation>Kamera wird von einem anderen Programm benutzt</translation>
+    </message>
+    <message>
+        <source>camera not supported: libuvc 0.0.6 cannot open cameras that declare UVC 1.5</source>
+        <translation>Kamera nicht unterstützt: libuvc 0.0.6 kann keine Kameras öffnen, die UVC 1.5 angeben</translation>
+    </message>
+    <message>
+        <source>camera disconnected</source>
+        <translation>Kamera getrennt</translation>
+    </message>
+</context>
+<context>
+    <name>ViscaOptions</name>
+    <message>
+        <source>Serve VISCA over IP: --visca alone on 127.0.0.1, --visca=ADDRESS on another address (0.0.0.0: every interface). VISCA has no authentication.</source>
+        <translation>VISCA über IP anbieten: --visca allein auf 127.0.0.1, --visca=ADDRESS auf einer anderen Adresse (0.0.0.0: alle Schnittstellen). VISCA kennt keine Anmeldung.</translation>
+    </message>
+    <message>
+        <source>UDP port for VISCA with Sony&apos;s header (default 52381, 0: off).</source>
+        <translation>UDP-Port für VISCA mit Sonys Kopf (Vorgabe 52381, 0: aus).</translation>
+    </message>
+    <message>
+        <source>TCP port for raw VISCA (default 5678, 0: off).</source>
+        <translation>TCP-Port für rohes VISCA (Vorgabe 5678, 0: aus).</translation>
+    </message>
+    <message>
+        <source>UDP port for raw VISCA (default 1259, 0: off).</source>
+        <translation>UDP-Port für rohes VISCA (Vorgabe 1259, 0: aus).</translation>
+    </message>
+    <message>
+        <source>No window and no display: open the camera and serve VISCA until SIGTERM or SIGINT.</source>
+        <translation>Ohne Fenster und ohne Bildschirm: die Kamera öffnen und VISCA anbieten bis SIGTERM oder SIGINT.</translation>
+    </message>
+    <message>
+        <source>With --headless, the camera to open: its number in the list, from 0, or its name (USB product string).</source>
+        <translation>Mit --headless die zu öffnende Kamera: ihre Nummer in der Liste, ab 0, oder ihr Name (USB-Produktname).</translation>
+    </message>
+    <message>
+        <source>VISCA open on %1: anyone who can reach it can move the camera</source>
+        <translation>VISCA offen auf %1: wer es erreicht, kann die Kamera bewegen</translation>
     </message>
 </context>
 <context>

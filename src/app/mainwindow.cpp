@@ -7,10 +7,14 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDesktopWidget>
+#include <QDir>
 #include <QEvent>
+#include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
@@ -19,12 +23,15 @@
 #include <optional>
 #include <type_traits>
 
+#include <libuvc/libuvc.h>
+
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
 #include "joystickmath.h"
 #include "panelkeys.h"
 #include "rockerhandle.h"
+#include "statustext.h"
 #include "winleft.h"
 #include "winright.h"
 
@@ -90,6 +97,7 @@ MainWindow::MainWindow(QWidget *parent)
     InitFindChild();
     InitConnect();
     followController();
+    followStatus();
     new PanelKeys(this, controller);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
@@ -122,11 +130,25 @@ void MainWindow::InitWindows()
 {
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
+    setCameraTitle(QString());
+    // Every size the build rendered of the program's icon.
+    QIcon icon;
+    const QDir rendered(QStringLiteral(":/icon"));
+    for (const QString &file : rendered.entryList(QDir::Files))
+        icon.addFile(rendered.filePath(file));
+    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
+    updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+void MainWindow::setCameraTitle(const QString &cameraName)
+{
+    const QString program = QStringLiteral("PTZ Panel");
+    setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
 void MainWindow::InitFindChild()
@@ -180,6 +202,39 @@ void MainWindow::followController()
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
 }
 
+// The camera layer's texts in the user's language; libuvc's own texts have
+// no translation and come through as they are.
+static QString translatedStatus(const std::string &text)
+{
+    return QCoreApplication::translate("StatusText", text.c_str());
+}
+
+void MainWindow::setStatusText(const QString &text)
+{
+    status_line->show(text);
+}
+
+void MainWindow::followStatus()
+{
+    status_line = std::make_unique<StatusLine>(
+        ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
+    connect(controller, &CameraController::cameraOpened, this,
+            [this] { setStatusText(QString()); });
+    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
+        setStatusText(translatedStatus(StatusText(status)));
+    });
+    connect(controller, &CameraController::cameraGone, this, [this] {
+        setStatusText(translatedStatus(StatusText(UVC_ERROR_NO_DEVICE)));
+    });
+    const QString stuck = tr("camera not responding");
+    connect(controller, &CameraController::notResponding, this,
+            [this, stuck] { setStatusText(stuck); });
+    connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
+        if (status_line->text() == stuck)
+            setStatusText(QString());
+    });
+}
+
 // ---- camera selection and load -------------------------------------------
 
 void MainWindow::Warn_NoDev()
@@ -191,6 +246,8 @@ void MainWindow::Warn_NoDev()
 void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
+        // Said before the box, which waits: the line tells why meanwhile.
+        setStatusText(translatedStatus(NoCameraText(UnreadableDevices())));
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -227,11 +284,13 @@ void MainWindow::IPCAMChange(int)
 void MainWindow::cameraOpened()
 {
     dev_flag = true;
+    setCameraTitle(Box_Camera_USB->currentText());
 }
 
 void MainWindow::cameraClosed()
 {
     dev_flag = false;
+    setCameraTitle(QString());
 }
 
 void MainWindow::loadDone(const ImageLoad &load)
@@ -574,6 +633,21 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    updateInputShape();
+}
+
+// The window is as wide as both panels, but with the left one collapsed its
+// left part shows nothing: without a compositor it would be painted black,
+// and it would take clicks meant for what lies behind it. The shape keeps
+// the window to what the panels and their frames cover; its geometry, and
+// so docking and sliding, stay as they are.
+void MainWindow::updateInputShape()
+{
+    QRegion shown;
+    const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
+    for (const QWidget *part : parts)
+        shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    setMask(shown & rect());
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -620,6 +694,7 @@ void MainWindow::applyScale(double scale)
     layout()->activate();
     if (auto *joystick = ui->Win_Right->findChild<RockerHandle *>(QStringLiteral("widget")))
         joystick->setScale(scale);
+    updateInputShape();
 }
 
 void MainWindow::refreshDPI()

@@ -6,9 +6,11 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 #include "cameracontroller.h"
+#include "statusline.h"
 
 class QComboBox;
 class QLineEdit;
@@ -31,6 +33,15 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // For the other clients of the window's camera (the VISCA server).
+    CameraController &cameraController() { return *controller; }
+    // The window title names the open camera: "PTZ Panel - <name>", or
+    // "PTZ Panel" alone for an empty name (no camera open).
+    void setCameraTitle(const QString &cameraName);
+    // The status line of the right panel (and standard error): what keeps
+    // the panel from using a camera; empty when all is well.
+    void setStatusText(const QString &text);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -109,6 +120,7 @@ private:
     void Warn_NoDev();
     void Value_Reset();
     void followController();
+    void followStatus();
 
     // The joystick's three reports as one: the move they stand for, to the
     // controller, which drops a report equal to the last one.
@@ -117,6 +129,7 @@ private:
     void showImageValue(ImageControlId control);
     void applyScale(double scale);
     void setLeftPanel(int x, int width);
+    void updateInputShape();
 
     MainWindowForm *ui;
     QPoint press_pos;
@@ -127,6 +140,7 @@ private:
     std::vector<DeviceInfo> dev_list;
     // Owns the camera object; the window reaches the camera through it only.
     CameraController *controller = nullptr;
+    std::unique_ptr<StatusLine> status_line;
     // Follows the controller: true exactly while a camera is open.
     bool dev_flag = false;
     QComboBox *ComboBox_Flicker = nullptr;

@@ -30,6 +30,8 @@ deb=${debs[0]}
 
 expected=(
   ./usr/bin/ptz-panel
+  ./usr/bin/ptzctl
+  ./usr/lib/systemd/user/ptz-panel-visca.service
   ./usr/lib/udev/rules.d/70-ptz-panel.rules
   "./usr/share/applications/$id.desktop"
   ./usr/share/doc/ptz-panel/changelog.gz
@@ -75,6 +77,10 @@ grep -qx "Icon=$id" "$entry" || fail "desktop entry: $(grep '^Icon=' "$entry")"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo: $(grep '<id>' "$metainfo")"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "metainfo: $(grep '<launchable' "$metainfo")"
+
+# The user unit starts the packaged program.
+unit="$work/root/usr/lib/systemd/user/ptz-panel-visca.service"
+grep -q '^ExecStart=/usr/bin/ptz-panel ' "$unit" || fail "unit: $(grep '^ExecStart=' "$unit")"
 
 # Errors fail; warnings and infos are printed for the log.
 lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' |

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -65,6 +66,36 @@ private slots:
         QCOMPARE(catcher_->boxes(),
                  QStringList{germanExpected() ? QStringLiteral("Warnung / Kein Gerät geöffnet!")
                                               : QStringLiteral("Warning / No device open!")});
+    }
+
+    // The status line's reason, set by the same start-up.
+    void statusLine()
+    {
+        auto *line = window_->findChild<QLabel *>(QStringLiteral("Label_Status"));
+        QVERIFY(line);
+        QCOMPARE(line->text(),
+                 germanExpected() ? QStringLiteral("Keine PTZ-Kamera gefunden (USB-Produkt-ID 8888)")
+                                  : QStringLiteral("No PTZ camera found (USB product id 8888)"));
+    }
+
+    // The program's own start: it finds the translations beside itself, and
+    // its help, Qt's part of it included, is in the same language.
+    void programHelp()
+    {
+        QProcess program;
+        program.start(QStringLiteral(PTZ_PANEL), {QStringLiteral("--help")});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        const QString help = QString::fromUtf8(program.readAllStandardOutput());
+        const QStringList expected = germanExpected()
+            ? QStringList{QStringLiteral("Bedienfeld für USB-PTZ-Kameras."),
+                          QStringLiteral("Zeigt Versionsinformation an."),
+                          QStringLiteral("Mit --headless die zu öffnende Kamera")}
+            : QStringList{QStringLiteral("Control panel for USB PTZ cameras."),
+                          QStringLiteral("Displays version information."),
+                          QStringLiteral("With --headless, the camera to open")};
+        for (const QString &text : expected)
+            QVERIFY2(help.contains(text), qPrintable(help));
     }
 
     void formTexts_data()

@@ -1,6 +1,8 @@
 // The demo launcher as a user meets it: the exit status it passes on, the
 // signals and commands it takes, and the real panel on a headless X server
-// driven by real pointer clicks, with the lines that the clicks produce.
+// driven by real pointer clicks, with the lines that the clicks produce;
+// and the program's VISCA start, with and without a window, as a user
+// meets it.
 //
 // Every process started here (Xvfb, ptz-sim and what ptz-sim started) is
 // ended by its pid when a test ends, also when it fails.
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRect>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -378,6 +382,97 @@ private slots:
                  qPrintable(display.lastError + '\n' + sim.transcript()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // A VISCA port that cannot be opened ends the program before it starts,
+    // saying which; so does an option value it cannot take.
+    void viscaStartFailures_data()
+    {
+        QTest::addColumn<QStringList>("arguments");   // %1: a taken TCP port
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("window, port taken")
+            << QStringList{"--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0", "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless, port taken")
+            << QStringList{"--headless", "--visca", "--visca-udp-port=0", "--visca-raw-udp-port=0",
+                           "--visca-tcp-port=%1"}
+            << 1 << "ptz-panel: cannot listen on TCP 127.0.0.1:%1: ";
+        QTest::newRow("headless without --visca") << QStringList{"--headless"} << 2
+                                                  << "ptz-panel: --headless serves VISCA";
+        QTest::newRow("not an address") << QStringList{"--visca=localhost"} << 2
+                                        << "ptz-panel: --visca takes an IP address, not \"localhost\"";
+    }
+    void viscaStartFailures()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(squatter.serverPort());
+        for (QString &argument : arguments)
+            argument = argument.arg(port);
+        QProcess panel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        panel.setProcessEnvironment(env);
+        panel.start(PTZ_PANEL, arguments);
+        QVERIFY(panel.waitForFinished(kEndMs));
+        const QString stderrText = QString::fromLocal8Bit(panel.readAllStandardError());
+        QCOMPARE(panel.exitCode(), status);
+        QVERIFY2(stderrText.contains(error.arg(port)), qPrintable(stderrText));
+    }
+
+    // The program without a window and without a display: it serves VISCA
+    // on loopback, follows the camera out and back in, and on SIGTERM hands
+    // it back and ends with status 0.
+    void headlessProgram()
+    {
+        QTcpServer probe;   // a free port for the panel
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const QString port = QString::number(probe.serverPort());
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        SimRun sim({"--cameras", "1", "--", PTZ_PANEL, "--headless", "--visca", "--visca-udp-port",
+                    "0", "--visca-raw-udp-port", "0", "--visca-tcp-port", port},
+                   env);
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs), qPrintable(sim.transcript()));
+
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+        QVERIFY(client.waitForConnected(kLineMs));
+        auto exchange = [&](const QByteArray &request, int replyBytes) {
+            client.write(request);
+            QByteArray got;
+            QDeadlineTimer deadline(kLineMs);
+            while (got.size() < replyBytes && client.waitForReadyRead(int(deadline.remainingTime())))
+                got += client.readAll();
+            return got.toHex(' ');
+        };
+        QCOMPARE(exchange(QByteArray::fromHex("8101060106060103ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: pan left, speed 6", kLineMs), qPrintable(sim.transcript()));
+
+        sim.process.write("unplug A\n");
+        QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
+        sim.process.write("plug A\n");
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs, sim.lines.indexOf(kLoaded) + 1),
+                 qPrintable(sim.transcript()));
+        QCOMPARE(exchange(QByteArray::fromHex("8101043f0203ff"), 6), QByteArray("90 41 ff 90 51 ff"));
+        QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs), qPrintable(sim.transcript()));
+
+        kill(static_cast<pid_t>(sim.process.processId()), SIGTERM);   // passed on to the panel
+        QCOMPARE(sim.exitCode(), 0);
+        QVERIFY2(sim.lines.contains("camera A: kernel driver attached again"), qPrintable(sim.transcript()));
+        QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+        const QString transcript = sim.transcript();
+        for (const char *said : {"ptz-panel: camera 0 \"PTZ Camera A\" open",
+                                 "ptz-panel: camera gone (unplugged?); waiting for it to come back",
+                                 "ptz-panel: camera handed back"})
+            QVERIFY2(transcript.contains(QLatin1String(said)), qPrintable(transcript));
     }
 };
 

@@ -57,7 +57,7 @@ const std::vector<NameAndClass> kRightChildren = {
     {"label_6", "QLabel"}, {"label_7", "QLabel"}, {"label_9", "QLabel"},
     {"label_8", "QLabel"}, {"widget", "RockerHandle"}, {"BT_Set", "QToolButton"},
     {"BT_Clear", "QToolButton"}, {"Box_Camera_USB", "QComboBox"}, {"label_10", "QLabel"},
-    {"BT_AF", "QToolButton"},
+    {"BT_AF", "QToolButton"}, {"Label_Status", "QLabel"},
 };
 
 const QString kArrowLeft = QStringLiteral(":/image/icon/arrow_left.png");

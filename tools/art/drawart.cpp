@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QTextStream>
 #include <QTransform>
+#include <QVector>
 #include <QtMath>
 
 #include <cmath>
@@ -314,6 +316,37 @@ void drawBarSign(QImage &img, bool withUpright)
     p.drawPath(sign.simplified());
 }
 
+// The picture with a colour table when it has no more than 256 colours, the
+// same pixels otherwise. Qt writes an ARGB32 image as 8-bit RGBA whatever
+// its content; with a table it writes one byte a pixel (alpha included, as
+// a transparency table), which is a quarter of the data to inflate each
+// time the program starts, for the very same pixels.
+QImage exactPalette(const QImage &img)
+{
+    QVector<QRgb> table;
+    QHash<QRgb, int> index;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            if (index.contains(line[x]))
+                continue;
+            if (table.size() == 256)
+                return img;
+            index.insert(line[x], table.size());
+            table.append(line[x]);
+        }
+    }
+    QImage indexed(img.size(), QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            out[x] = static_cast<uchar>(index.value(line[x]));
+    }
+    return indexed;
+}
+
 struct Picture
 {
     const char *path;
@@ -356,9 +389,7 @@ int main(int argc, char **argv)
         QImage img(pic.size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         pic.draw(img);
-        // An ARGB32 image is written as 8-bit RGBA whatever its content,
-        // so opaque pictures keep their alpha channel too.
-        if (!img.save(file, "PNG")) {
+        if (!exactPalette(img).save(file, "PNG")) {
             err << "cannot write " << file << "\n";
             return 1;
         }

@@ -1,0 +1,11 @@
+#ifndef PTZ_APP_HEADLESS_H
+#define PTZ_APP_HEADLESS_H
+
+#include "viscaoptions.h"
+
+// The program without a window: no display, no widgets; serves VISCA for
+// the camera the options name until SIGTERM or SIGINT, then hands the
+// camera back and returns 0 (1 when the ports cannot be opened).
+int runHeadless(int argc, char **argv, const ViscaOptions &options);
+
+#endif

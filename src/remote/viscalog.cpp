@@ -1,0 +1,4 @@
+#include "viscalog.h"
+
+Q_LOGGING_CATEGORY(lcVisca, "ptz.visca")
+Q_LOGGING_CATEGORY(lcViscaMessages, "ptz.visca.messages", QtInfoMsg)
