@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fake_uvc.h"
+#include "requestlog.h"
 #include "mainwindow.h"
 #include "winright.h"
 
@@ -25,14 +26,6 @@ void addCamera()
                                 "gamma", "backlight_compensation", "white_balance_temperature"})
         camera.controls[control] = {50, 0, 100, 50};
     fake_uvc::add_camera(camera);
-}
-
-int callsNamed(const char *function)
-{
-    int count = 0;
-    for (const fake_uvc::Call &call : fake_uvc::calls())
-        count += call.function == function;
-    return count;
 }
 
 // The reads of a camera load (GET_CUR, MIN, MAX, DEF of nine controls).

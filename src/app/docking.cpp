@@ -1,5 +1,8 @@
 #include "docking.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 namespace {
 
 constexpr int kSlideStep = 10;
@@ -18,6 +21,12 @@ std::vector<int> slideSteps(int span, int limit)
 }
 
 } // namespace
+
+int desktopWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry().width() : 0;
+}
 
 std::vector<int> slideOutSteps(int span)
 {

@@ -6,6 +6,10 @@
 // The arithmetic of the docked window's slide and of the left panel's
 // animation, kept apart from the window so that it can be checked by table.
 
+// The width of the whole desktop, every screen together: the window docks
+// against its right edge.
+int desktopWidth();
+
 // Width of the strip that stays on screen while the docked window is slid
 // out, in window units.
 constexpr int kDockStrip = 10;

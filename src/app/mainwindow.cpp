@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QComboBox>
 #include <QDebug>
-#include <QDesktopWidget>
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
@@ -204,9 +203,9 @@ void MainWindow::followController()
 
 // The camera layer's texts in the user's language; libuvc's own texts have
 // no translation and come through as they are.
-static QString translatedStatus(const std::string &text)
+static QString translatedStatus(const QString &text)
 {
-    return QCoreApplication::translate("StatusText", text.c_str());
+    return QCoreApplication::translate("StatusText", text.toUtf8().constData());
 }
 
 void MainWindow::setStatusText(const QString &text)
@@ -220,11 +219,10 @@ void MainWindow::followStatus()
         ui->Win_Right->findChild<QLabel *>(QStringLiteral("Label_Status")));
     connect(controller, &CameraController::cameraOpened, this,
             [this] { setStatusText(QString()); });
-    connect(controller, &CameraController::openFailed, this, [this](int, int status) {
-        setStatusText(translatedStatus(StatusText(status)));
-    });
+    connect(controller, &CameraController::openFailed, this,
+            [this] { setStatusText(translatedStatus(controller->openFailureText())); });
     connect(controller, &CameraController::cameraGone, this, [this] {
-        setStatusText(translatedStatus(StatusText(UVC_ERROR_NO_DEVICE)));
+        setStatusText(translatedStatus(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE))));
     });
     const QString stuck = tr("camera not responding");
     connect(controller, &CameraController::notResponding, this,
@@ -247,7 +245,7 @@ void MainWindow::TimerInit()
 {
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
         // Said before the box, which waits: the line tells why meanwhile.
-        setStatusText(translatedStatus(NoCameraText(UnreadableDevices())));
+        setStatusText(translatedStatus(controller->noCameraText()));
         Warn_NoDev();
         dev_flag = false;
     } else {
@@ -454,13 +452,13 @@ void MainWindow::FucusStop()
 
 void MainWindow::AF_MF_Push(int num)
 {
-    if (num != FocusAutoRequest && num != FocusManualRequest)
+    if (num != FocusModeRequest::Auto && num != FocusModeRequest::Manual)
         return;
     if (!dev_flag) {
         Warn_NoDev();
         return;
     }
-    controller->setFocusMode(num == FocusAutoRequest ? FocusMode::Auto : FocusMode::Manual);
+    controller->setFocusMode(num == FocusModeRequest::Auto ? FocusMode::Auto : FocusMode::Manual);
 }
 
 void MainWindow::ChangePresetno(int num)
@@ -474,16 +472,16 @@ void MainWindow::RWin_BT_Pressed(int flag)
     // nothing and the window shows nothing.
     const int preset = static_cast<unsigned char>(preset_no);
     switch (flag) {
-    case CloseApp:
+    case WinRightCode::CloseApp:
         QCoreApplication::exit(0);
         break;
-    case PresetCall:
+    case WinRightCode::PresetCall:
         controller->recallPreset(preset);
         break;
-    case PresetStore:
+    case WinRightCode::PresetStore:
         controller->storePreset(preset);
         break;
-    case PresetClear:
+    case WinRightCode::PresetClear:
         controller->clearPreset(preset);
         break;
     default:
@@ -498,32 +496,32 @@ void MainWindow::RWin_BT_Pressed(int flag)
 void MainWindow::LWin_BT_Pressed(int flag)
 {
     switch (flag) {
-    case WbAutoOn:
+    case WinLeftCode::WbAutoOn:
         controller->setWhiteBalanceAuto(true);
         break;
-    case WbAutoOff:
+    case WinLeftCode::WbAutoOff:
         controller->setWhiteBalanceAuto(false);
         break;
-    case ToggleFlip:
+    case WinLeftCode::ToggleFlip:
         controller->toggleFlip();
         break;
-    case ToggleMirror:
+    case WinLeftCode::ToggleMirror:
         controller->toggleMirror();
         break;
-    case ToggleMenu:
+    case WinLeftCode::ToggleMenu:
         controller->toggleMenu();
         break;
-    case Home:
+    case WinLeftCode::Home:
         controller->home();
         break;
-    case AiOn:
+    case WinLeftCode::AiOn:
         controller->setAi(true);
         break;
-    case AiPush:
-    case AiOff:
+    case WinLeftCode::AiPush:
+    case WinLeftCode::AiOff:
         controller->setAi(false);
         break;
-    case ResetImage:
+    case WinLeftCode::ResetImage:
         Value_Reset();
         break;
     default:
@@ -574,7 +572,7 @@ void MainWindow::WB_Change(int position) { imageSliderMoved(ImageControlId::Whit
 
 bool MainWindow::Screen_edge()
 {
-    return x() + width() >= QApplication::desktop()->width();
+    return x() + width() >= desktopWidth();
 }
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
@@ -601,7 +599,7 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 void MainWindow::leaveEvent(QEvent *event)
 {
     if (edge_flag) {
-        const int desktop = QApplication::desktop()->width();
+        const int desktop = desktopWidth();
         setGeometry(desktop - width() + kDockStrip, y(), width(), height());
         const int span = left_flag ? width() : ui->Win_Right->width();
         for (int step : slideOutSteps(span))
@@ -615,7 +613,7 @@ void MainWindow::enterEvent(QEvent *event)
 {
     // With the left panel open, only the slid-out position brings the window
     // back; a pointer entering a window that is in view changes nothing.
-    const bool comeBack = !left_flag || x() == QApplication::desktop()->width() - kDockStrip;
+    const bool comeBack = !left_flag || x() == desktopWidth() - kDockStrip;
     if (comeBack) {
         if (edge_flag) {
             const int span = left_flag ? width() : ui->Win_Right->width();

@@ -92,17 +92,17 @@ Qt::KeyboardModifier modifierOf(int key)
 
 PanelKeys::PanelKeys(QWidget *window, CameraController *controller)
     : QObject(window),
-      m_window(window),
-      m_controller(controller),
-      m_imagePanel(window->findChild<QWidget *>(QStringLiteral("Win_Left"))),
-      m_ptzPanel(window->findChild<QWidget *>(QStringLiteral("Win_Right"))),
-      m_focusModeButton(window->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
+      window_(window),
+      controller_(controller),
+      image_panel_(window->findChild<QWidget *>(QStringLiteral("Win_Left"))),
+      ptz_panel_(window->findChild<QWidget *>(QStringLiteral("Win_Right"))),
+      focus_mode_button_(window->findChild<QAbstractButton *>(QStringLiteral("BT_AF")))
 {
     qApp->installEventFilter(this);
     // The panel has the focus at start, not the first control of the image
     // panel (which is shut then): the arrows pan from the first press.
-    if (m_ptzPanel)
-        m_ptzPanel->setFocus(Qt::OtherFocusReason);
+    if (ptz_panel_)
+        ptz_panel_->setFocus(Qt::OtherFocusReason);
 }
 
 bool PanelKeys::eventFilter(QObject *watched, QEvent *event)
@@ -113,7 +113,7 @@ bool PanelKeys::eventFilter(QObject *watched, QEvent *event)
         // the focus; other windows (a modal box, a selector's list) keep
         // their keys.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == m_window)
+        if (widget && widget->window() == window_)
             return keyPressed(*widget, *static_cast<QKeyEvent *>(event));
         break;
     }
@@ -125,7 +125,7 @@ bool PanelKeys::eventFilter(QObject *watched, QEvent *event)
         break;
     case QEvent::WindowDeactivate:
         // The key releases go elsewhere from now on.
-        if (watched == m_window)
+        if (watched == window_)
             letGoOfEverything();
         break;
     default:
@@ -137,14 +137,14 @@ bool PanelKeys::eventFilter(QObject *watched, QEvent *event)
 bool PanelKeys::keyPressed(const QWidget &receiver, const QKeyEvent &event)
 {
     if (const Qt::KeyboardModifier modifier = modifierOf(event.key())) {
-        m_modifiers = event.modifiers() | modifier;
+        modifiers_ = event.modifiers() | modifier;
         sendHeld();
         return false;
     }
-    m_modifiers = event.modifiers();
+    modifiers_ = event.modifiers();
     if (event.isAutoRepeat())
-        return held(keyId(event)) != m_held.end();
-    if (!m_window->isActiveWindow())
+        return held(keyId(event)) != held_.end();
+    if (!window_->isActiveWindow())
         return false;
     // The receiver is the focus widget, or one of its parents when the
     // focus widget has let the key through.
@@ -154,8 +154,8 @@ bool PanelKeys::keyPressed(const QWidget &receiver, const QKeyEvent &event)
     const PanelKeyAction action = panelKeyAction(event.key(), event.modifiers());
     if (action.command == PanelKeyCommand::None)
         return false;
-    if (held(keyId(event)) == m_held.end())
-        m_held.push_back({keyId(event), action});
+    if (held(keyId(event)) == held_.end())
+        held_.push_back({keyId(event), action});
     if (action.isHeld())
         sendHeld();
     return true;
@@ -164,18 +164,18 @@ bool PanelKeys::keyPressed(const QWidget &receiver, const QKeyEvent &event)
 bool PanelKeys::keyReleased(const QKeyEvent &event)
 {
     if (const Qt::KeyboardModifier modifier = modifierOf(event.key())) {
-        m_modifiers = event.modifiers() & ~modifier;
+        modifiers_ = event.modifiers() & ~modifier;
         sendHeld();
         return false;
     }
     const auto key = held(keyId(event));
-    if (key == m_held.end())
+    if (key == held_.end())
         return false;
     // Auto-repeat comes as a release and a press while the key stays down.
     if (event.isAutoRepeat())
         return true;
     const PanelKeyAction action = key->action;
-    m_held.erase(key);
+    held_.erase(key);
     if (action.isHeld())
         sendHeld();
     else
@@ -193,12 +193,12 @@ bool PanelKeys::keepsNavigationKeys(const QWidget *widget) const
         return false;
     if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QComboBox *>(widget))
         return true;
-    return qobject_cast<const QSlider *>(widget) && m_imagePanel && m_imagePanel->isAncestorOf(widget);
+    return qobject_cast<const QSlider *>(widget) && image_panel_ && image_panel_->isAncestorOf(widget);
 }
 
 std::vector<PanelKeys::HeldKey>::iterator PanelKeys::held(quint64 id)
 {
-    return std::find_if(m_held.begin(), m_held.end(), [id](const HeldKey &k) { return k.id == id; });
+    return std::find_if(held_.begin(), held_.end(), [id](const HeldKey &k) { return k.id == id; });
 }
 
 // Sends what the held keys now stand for, where it differs from what they
@@ -209,7 +209,7 @@ void PanelKeys::sendHeld()
     int pan = 0;
     int tilt = 0;
     bool moving = false;
-    for (const HeldKey &key : m_held) {
+    for (const HeldKey &key : held_) {
         if (key.action.command != PanelKeyCommand::Move)
             continue;
         pan += key.action.pan;
@@ -218,41 +218,41 @@ void PanelKeys::sendHeld()
     }
     std::optional<PanTiltMove> move;
     if (moving) {
-        const int level = panTiltLevel(m_modifiers);
+        const int level = panTiltLevel(modifiers_);
         move = PanTiltMove{sign(pan), pan ? level * kPanSpeedPerLevel : 0,
                            sign(tilt), tilt ? level * kTiltSpeedPerLevel : 0};
     }
-    if (move != m_move) {
-        m_move = move;
+    if (move != move_) {
+        move_ = move;
         // Through the joystick's way, so that the wire cannot tell them
         // apart: a centred report is the joystick's release, the stops.
-        m_controller->steer(move.value_or(PanTiltMove{}));
+        controller_->steer(move.value_or(PanTiltMove{}));
     }
 
     const std::optional<SpringMove> zoom = spring(PanelKeyCommand::Zoom);
-    if (zoom != m_zoom) {
-        m_zoom = zoom;
+    if (zoom != zoom_) {
+        zoom_ = zoom;
         if (zoom)
-            m_controller->zoom(zoom->direction, zoom->speed);
+            controller_->zoom(zoom->direction, zoom->speed);
         else
-            m_controller->stopZoom();
+            controller_->stopZoom();
     }
     const std::optional<SpringMove> focus = spring(PanelKeyCommand::Focus);
-    if (focus != m_focus) {
-        m_focus = focus;
+    if (focus != focus_) {
+        focus_ = focus;
         if (focus)
-            m_controller->focus(focus->direction, focus->speed);
+            controller_->focus(focus->direction, focus->speed);
         else
-            m_controller->stopFocus();
+            controller_->stopFocus();
     }
 }
 
 // The zoom or focus the held keys ask for: the last of them pressed wins.
 std::optional<PanelKeys::SpringMove> PanelKeys::spring(PanelKeyCommand command) const
 {
-    for (auto key = m_held.rbegin(); key != m_held.rend(); ++key) {
+    for (auto key = held_.rbegin(); key != held_.rend(); ++key) {
         if (key->action.command == command)
-            return SpringMove{key->action.direction, springSpeed(m_modifiers)};
+            return SpringMove{key->action.direction, springSpeed(modifiers_)};
     }
     return std::nullopt;
 }
@@ -264,37 +264,37 @@ void PanelKeys::run(const PanelKeyAction &action)
         stopMoving();
         break;
     case PanelKeyCommand::Recall:
-        m_controller->recallPreset(action.preset);
+        controller_->recallPreset(action.preset);
         break;
     case PanelKeyCommand::Store:
-        m_controller->storePreset(action.preset);
+        controller_->storePreset(action.preset);
         break;
     case PanelKeyCommand::Clear:
-        m_controller->clearPreset(action.preset);
+        controller_->clearPreset(action.preset);
         break;
     case PanelKeyCommand::Home:
-        m_controller->home();
+        controller_->home();
         break;
     case PanelKeyCommand::Flip:
-        m_controller->toggleFlip();
+        controller_->toggleFlip();
         break;
     case PanelKeyCommand::Mirror:
-        m_controller->toggleMirror();
+        controller_->toggleMirror();
         break;
     case PanelKeyCommand::FocusMode:
         // The button keeps the mode and warns without a camera.
-        if (m_focusModeButton)
-            m_focusModeButton->click();
+        if (focus_mode_button_)
+            focus_mode_button_->click();
         break;
     case PanelKeyCommand::StopAll:
-        m_held.clear();
-        m_zoom.reset();
-        m_focus.reset();
+        held_.clear();
+        zoom_.reset();
+        focus_.reset();
         stopMoving();
-        m_controller->stopZoom();
-        m_controller->stopFocus();
-        if (m_ptzPanel)
-            m_ptzPanel->setFocus(Qt::ShortcutFocusReason);
+        controller_->stopZoom();
+        controller_->stopFocus();
+        if (ptz_panel_)
+            ptz_panel_->setFocus(Qt::ShortcutFocusReason);
         break;
     case PanelKeyCommand::Help:
         showHelp();
@@ -312,25 +312,25 @@ void PanelKeys::run(const PanelKeyAction &action)
 // that the next key or knob report moves again even if it is the same one.
 void PanelKeys::stopMoving()
 {
-    m_held.erase(std::remove_if(m_held.begin(), m_held.end(),
+    held_.erase(std::remove_if(held_.begin(), held_.end(),
                                 [](const HeldKey &k) { return k.action.command == PanelKeyCommand::Move; }),
-                 m_held.end());
-    m_move.reset();
-    m_controller->steer(std::nullopt);
-    m_controller->stopMove();
+                 held_.end());
+    move_.reset();
+    controller_->steer(std::nullopt);
+    controller_->stopMove();
 }
 
 void PanelKeys::letGoOfEverything()
 {
-    m_held.clear();
-    m_modifiers = Qt::NoModifier;
+    held_.clear();
+    modifiers_ = Qt::NoModifier;
     sendHeld();
 }
 
 void PanelKeys::showHelp()
 {
-    if (!m_help) {
-        auto *help = new QDialog(m_window);
+    if (!help_) {
+        auto *help = new QDialog(window_);
         help->setObjectName(QStringLiteral("KeyHelp"));
         help->setWindowTitle(tr("PTZ Panel keys"));
         QString table = QStringLiteral("<table cellspacing='0' cellpadding='3'>"
@@ -357,9 +357,9 @@ void PanelKeys::showHelp()
         text->setFont(font);
         auto *layout = new QVBoxLayout(help);
         layout->addWidget(text);
-        m_help = help;
+        help_ = help;
     }
-    m_help->show();
-    m_help->raise();
-    m_help->activateWindow();
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }

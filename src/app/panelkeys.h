@@ -60,20 +60,20 @@ private:
     void letGoOfEverything();
     void showHelp();
 
-    QWidget *m_window;
-    CameraController *m_controller;
-    QWidget *m_imagePanel;
-    QWidget *m_ptzPanel;
-    QAbstractButton *m_focusModeButton;
+    QWidget *window_;
+    CameraController *controller_;
+    QWidget *image_panel_;
+    QWidget *ptz_panel_;
+    QAbstractButton *focus_mode_button_;
     // Keys that went down in the window and have not come up, in the order
     // they went down.
-    std::vector<HeldKey> m_held;
-    Qt::KeyboardModifiers m_modifiers;
+    std::vector<HeldKey> held_;
+    Qt::KeyboardModifiers modifiers_;
     // What the held keys have last sent.
-    std::optional<PanTiltMove> m_move;
-    std::optional<SpringMove> m_zoom;
-    std::optional<SpringMove> m_focus;
-    QPointer<QWidget> m_help;
+    std::optional<PanTiltMove> move_;
+    std::optional<SpringMove> zoom_;
+    std::optional<SpringMove> focus_;
+    QPointer<QWidget> help_;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "cameracontroller.h"
 
+#include "statustext.h"
+
 #include <iterator>
 #include <utility>
 
@@ -88,6 +90,8 @@ struct CameraController::State {
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
     QString openFailure;
+    // What the last listing saw but could not read.
+    UnreadableDevices unreadable;
     // The result of an open that missed the deadline, filled when it ends.
     std::shared_ptr<std::optional<OpenResult>> lateOpen;
 };
@@ -155,10 +159,11 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
     struct Listed {
         bool found = false;
         std::vector<DeviceInfo> cameras;
+        UnreadableDevices unreadable;
     };
     const std::optional<Listed> listed = d->thread.call(std::function<Listed(USBDevice &)>([](USBDevice &) {
         Listed result;
-        result.found = USBDevice::EnumDevices(result.cameras);
+        result.found = USBDevice::EnumDevices(result.cameras, &result.unreadable);
         return result;
     }));
     if (!listed) {
@@ -166,6 +171,7 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
         return CommandResult::NotResponding;
     }
     d->listed = listed->cameras;
+    d->unreadable = listed->unreadable;
     cameras = listed->cameras;
     return listed->found ? CommandResult::Sent : CommandResult::NoCamera;
 }
@@ -244,6 +250,11 @@ int CameraController::openNumber() const { return d->openNumber; }
 const std::vector<DeviceInfo> &CameraController::listedCameras() const { return d->listed; }
 
 QString CameraController::openFailureText() const { return d->openFailure; }
+
+QString CameraController::noCameraText() const
+{
+    return QString::fromStdString(NoCameraText(d->unreadable));
+}
 
 QString CameraController::cameraName() const
 {

@@ -99,6 +99,9 @@ public:
     // Lists the cameras (numbered 0, 1, ... in the list's order). Sent when
     // at least one is listed, NoCamera when none is or the list fails.
     CommandResult listCameras(std::vector<DeviceInfo> &cameras);
+    // After a listing that found none: why, in words ("No PTZ camera found
+    // (USB product id 8888)", or the reason devices present could not be read).
+    QString noCameraText() const;
     // Closes the open camera, opens the listed camera of that number and
     // loads its image controls: cameraClosed (if one was open), then
     // cameraOpened and loadDone, or openFailed. Flip, mirror and menu are

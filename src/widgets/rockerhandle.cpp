@@ -1,5 +1,6 @@
 #include "rockerhandle.h"
 
+#include "designdpi.h"
 #include "joystickmath.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,6 @@
 
 namespace {
 constexpr int kTickMs = 100;
-constexpr double kDesignDpi = 72.0;
 constexpr int kSizeUnits = 100;
 
 const QColor kKnobLeft(117, 165, 249);
@@ -26,7 +26,7 @@ bool s_repaintOnNextMove = false;
 
 RockerHandle::RockerHandle(QWidget *parent)
     : QWidget(parent),
-      m_scale(QGuiApplication::screens().constFirst()->logicalDotsPerInch() / kDesignDpi)
+      scale_(QGuiApplication::screens().constFirst()->logicalDotsPerInch() / kDesignDpi)
 {
     // Only the knob is painted; the pad picture under the widget shows
     // through a fully transparent background.
@@ -36,20 +36,20 @@ RockerHandle::RockerHandle(QWidget *parent)
     pal.setBrush(QPalette::Window, QBrush(QColor(0, 255, 0, 0)));
     setPalette(pal);
 
-    const int side = static_cast<int>(kSizeUnits * m_scale);
+    const int side = static_cast<int>(kSizeUnits * scale_);
     resize(side, side);
-    m_mouseX = width() / 2;
-    m_mouseY = height() / 2;
+    mouse_x_ = width() / 2;
+    mouse_y_ = height() / 2;
 
-    m_keyTimer = new QTimer(this);
-    m_speedTimer = new QTimer(this);
-    connect(m_keyTimer, &QTimer::timeout, this, &RockerHandle::getKeyNum);
-    connect(m_speedTimer, &QTimer::timeout, this, &RockerHandle::SpeedChange);
+    key_timer_ = new QTimer(this);
+    speed_timer_ = new QTimer(this);
+    connect(key_timer_, &QTimer::timeout, this, &RockerHandle::getKeyNum);
+    connect(speed_timer_, &QTimer::timeout, this, &RockerHandle::SpeedChange);
 }
 
 void RockerHandle::setScale(double scale)
 {
-    m_scale = scale;
+    scale_ = scale;
     update();
 }
 
@@ -60,33 +60,33 @@ double RockerHandle::Pointdis(int x1, int y1, int x2, int y2)
 
 void RockerHandle::getKeyNum()
 {
-    emit keyNumchanged(Joystick::keyNum(QPoint(m_knobX, m_knobY), m_scale));
+    emit keyNumchanged(Joystick::keyNum(QPoint(knob_x_, knob_y_), scale_));
 }
 
 void RockerHandle::SpeedChange()
 {
-    emit Speed_Pan(Joystick::speedLevel(m_knobX, m_scale));
-    emit Speed_Tilt(Joystick::speedLevel(m_knobY, m_scale));
+    emit Speed_Pan(Joystick::speedLevel(knob_x_, scale_));
+    emit Speed_Tilt(Joystick::speedLevel(knob_y_, scale_));
 }
 
 void RockerHandle::mousePressEvent(QMouseEvent *event)
 {
     const QPoint pos = event->localPos().toPoint();
-    m_mouseX = pos.x();
-    m_mouseY = pos.y();
-    m_keyTimer->start(kTickMs);
-    m_speedTimer->start(kTickMs);
-    m_pressed = true;
+    mouse_x_ = pos.x();
+    mouse_y_ = pos.y();
+    key_timer_->start(kTickMs);
+    speed_timer_->start(kTickMs);
+    pressed_ = true;
     update();
 }
 
 void RockerHandle::mouseReleaseEvent(QMouseEvent *)
 {
-    m_mouseX = width() / 2;
-    m_mouseY = height() / 2;
-    m_keyTimer->stop();
-    m_speedTimer->stop();
-    m_pressed = false;
+    mouse_x_ = width() / 2;
+    mouse_y_ = height() / 2;
+    key_timer_->stop();
+    speed_timer_->stop();
+    pressed_ = false;
     emit keyNumchanged(Joystick::Centre);
     update();
 }
@@ -94,8 +94,8 @@ void RockerHandle::mouseReleaseEvent(QMouseEvent *)
 void RockerHandle::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->localPos().toPoint();
-    m_mouseX = pos.x();
-    m_mouseY = pos.y();
+    mouse_x_ = pos.x();
+    mouse_y_ = pos.y();
     if (s_repaintOnNextMove) {
         update();
         s_repaintOnNextMove = false;
@@ -106,17 +106,17 @@ void RockerHandle::mouseMoveEvent(QMouseEvent *event)
 
 void RockerHandle::paintEvent(QPaintEvent *)
 {
-    if (!m_pressed) {
+    if (!pressed_) {
         const int r = std::min(width(), height()) / 2;
-        m_mouseX = r;
-        m_mouseY = r;
+        mouse_x_ = r;
+        mouse_y_ = r;
     }
-    const QPoint knob = Joystick::knobPosition(QPoint(m_mouseX, m_mouseY), size(), m_scale);
-    m_knobX = knob.x();
-    m_knobY = knob.y();
+    const QPoint knob = Joystick::knobPosition(QPoint(mouse_x_, mouse_y_), size(), scale_);
+    knob_x_ = knob.x();
+    knob_y_ = knob.y();
 
-    const int k = Joystick::knobRadius(m_scale);
-    QLinearGradient gradient(m_knobX - k, m_knobY, m_knobX + k, m_knobY);
+    const int k = Joystick::knobRadius(scale_);
+    QLinearGradient gradient(knob_x_ - k, knob_y_, knob_x_ + k, knob_y_);
     gradient.setColorAt(0, kKnobLeft);
     gradient.setColorAt(1, kKnobRight);
 
@@ -124,5 +124,5 @@ void RockerHandle::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawEllipse(m_knobX - k, m_knobY - k, 2 * k, 2 * k);
+    painter.drawEllipse(knob_x_ - k, knob_y_ - k, 2 * k, 2 * k);
 }

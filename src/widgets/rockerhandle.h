@@ -19,7 +19,7 @@ public:
     // radius and the speed levels are computed with. The main window calls
     // it whenever it rescales the widget.
     void setScale(double scale);
-    double scale() const { return m_scale; }
+    double scale() const { return scale_; }
 
     static double Pointdis(int x1, int y1, int x2, int y2);
 
@@ -40,16 +40,16 @@ protected:
 
 private:
     // Last pointer position from a press or move; the centre while idle.
-    int m_mouseX;
-    int m_mouseY;
+    int mouse_x_;
+    int mouse_y_;
     // The knob as last painted. The ticks report this point rather than the
     // raw pointer, so what the user sees is what the camera is told.
-    int m_knobX = 0;
-    int m_knobY = 0;
-    bool m_pressed = false;
-    QTimer *m_keyTimer;
-    QTimer *m_speedTimer;
-    double m_scale;
+    int knob_x_ = 0;
+    int knob_y_ = 0;
+    bool pressed_ = false;
+    QTimer *key_timer_;
+    QTimer *speed_timer_;
+    double scale_;
 };
 
 #endif

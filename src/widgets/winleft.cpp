@@ -46,7 +46,7 @@ void WinLeft::setAiOn(bool on)
 // A checkable button has flipped its own state by the time it reports the
 // click; that is taken back first, so that the button shows only what the
 // window then reports.
-void WinLeft::askToggle(QAbstractButton *button, WinLeftCode code)
+void WinLeft::askToggle(QAbstractButton *button, WinLeftCode::Code code)
 {
     button->setChecked(!button->isChecked());
     emit BT_Pressed(code);
@@ -54,22 +54,22 @@ void WinLeft::askToggle(QAbstractButton *button, WinLeftCode code)
 
 void WinLeft::on_BT_Flip_clicked()
 {
-    askToggle(ui->BT_Flip, ToggleFlip);
+    askToggle(ui->BT_Flip, WinLeftCode::ToggleFlip);
 }
 
 void WinLeft::on_BT_Mirror_clicked()
 {
-    askToggle(ui->BT_Mirror, ToggleMirror);
+    askToggle(ui->BT_Mirror, WinLeftCode::ToggleMirror);
 }
 
 void WinLeft::on_BT_Menu_clicked()
 {
-    askToggle(ui->BT_Menu, ToggleMenu);
+    askToggle(ui->BT_Menu, WinLeftCode::ToggleMenu);
 }
 
 void WinLeft::on_BT_HOME_clicked()
 {
-    emit BT_Pressed(Home);
+    emit BT_Pressed(WinLeftCode::Home);
 }
 
 // The button names the mode the camera was last switched to; the signal
@@ -78,11 +78,11 @@ void WinLeft::on_BT_AI_clicked()
 {
     ui->BT_AI->setChecked(!ui->BT_AI->isChecked());   // as in askToggle
     if (ai_flag == 1) {
-        emit BT_Pressed(AiOn);
+        emit BT_Pressed(WinLeftCode::AiOn);
         ai_flag = 0;
         ui->BT_AI->setText(tr("AUTO"));
     } else {
-        emit BT_Pressed(AiOff);
+        emit BT_Pressed(WinLeftCode::AiOff);
         ai_flag = 1;
         ui->BT_AI->setText(tr("Manual"));
     }
@@ -90,17 +90,17 @@ void WinLeft::on_BT_AI_clicked()
 
 void WinLeft::on_BT_PUSH_clicked()
 {
-    emit BT_Pressed(AiPush);
+    emit BT_Pressed(WinLeftCode::AiPush);
 }
 
 void WinLeft::on_BT_Reset_clicked()
 {
-    emit BT_Pressed(ResetImage);
+    emit BT_Pressed(WinLeftCode::ResetImage);
 }
 
-// Only user clicks are reported: the main window sets the box from the
-// camera's state with setChecked, which must not echo back as a command.
+// clicked, not toggled: only the user's own clicks are commands, so a
+// setChecked from code can never echo back to the camera.
 void WinLeft::on_Cb_WB_clicked(bool checked)
 {
-    emit BT_Pressed(checked ? WbAutoOn : WbAutoOff);
+    emit BT_Pressed(checked ? WinLeftCode::WbAutoOn : WinLeftCode::WbAutoOff);
 }

@@ -11,7 +11,8 @@ namespace Ui { class WinLeft; }
 using WinLeftForm = Ui::WinLeft;
 
 // Codes of WinLeft::BT_Pressed.
-enum WinLeftCode : int {
+namespace WinLeftCode {
+enum Code : int {
     WbAutoOn = 1,
     WbAutoOff = 2,
     ToggleFlip = 3,
@@ -23,6 +24,7 @@ enum WinLeftCode : int {
     ResetImage = 9,
     AiOff = 10,
 };
+}
 
 // State of the AI button: 1 means the next click switches AI tracking on.
 extern int ai_flag;
@@ -64,7 +66,7 @@ private slots:
     void on_Cb_WB_clicked(bool checked);
 
 private:
-    void askToggle(QAbstractButton *button, WinLeftCode code);
+    void askToggle(QAbstractButton *button, WinLeftCode::Code code);
 
     WinLeftForm *ui;
 };

@@ -57,18 +57,18 @@ bool WinRight::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
         if (isNavigationKey(static_cast<QKeyEvent *>(event)->key()))
-            m_keyHeldOn = slider;
+            key_held_on_ = slider;
         break;
     case QEvent::KeyRelease: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && isNavigationKey(key->key()) && m_keyHeldOn == slider) {
+        if (!key->isAutoRepeat() && isNavigationKey(key->key()) && key_held_on_ == slider) {
             letGo(slider);
             return true;
         }
         break;
     }
     case QEvent::FocusOut:
-        if (m_keyHeldOn == slider)
+        if (key_held_on_ == slider)
             letGo(slider);
         break;
     default:
@@ -81,7 +81,7 @@ bool WinRight::eventFilter(QObject *watched, QEvent *event)
 // handle back to rest first, then the main window's stop runs.
 void WinRight::letGo(QSlider *slider)
 {
-    m_keyHeldOn = nullptr;
+    key_held_on_ = nullptr;
     emit slider->sliderReleased();
 }
 
@@ -102,21 +102,21 @@ void WinRight::TP_Tilt(int num)
 
 void WinRight::on_BT_Top_toggled(bool checked)
 {
-    emit BT_Pressed(checked ? TopOn : TopOff);
+    emit BT_Pressed(checked ? WinRightCode::TopOn : WinRightCode::TopOff);
 }
 
 void WinRight::on_BT_Close_clicked()
 {
-    emit BT_Pressed(CloseApp);
+    emit BT_Pressed(WinRightCode::CloseApp);
 }
 
 // The arrow points the way the next click will slide the image panel. It
 // changes only after the receiver has slid the panel.
 void WinRight::on_toolButton_clicked()
 {
-    const bool show = !m_panelShown;
+    const bool show = !panel_shown_;
     emit BT_Show(show);
-    m_panelShown = show;
+    panel_shown_ = show;
     ui->toolButton->setIcon(QIcon(show ? kArrowRight : kArrowLeft));
 }
 
@@ -146,7 +146,7 @@ void WinRight::on_BT_AF_clicked()
 {
     const bool manual = af_flag != 1;
     showFocusMode(manual);
-    emit AF_MF_Push(manual ? FocusManualRequest : FocusAutoRequest);
+    emit AF_MF_Push(manual ? FocusModeRequest::Manual : FocusModeRequest::Auto);
 }
 
 // The text alone ("AF", "MF") would be hidden from a screen reader behind
@@ -174,16 +174,16 @@ void WinRight::on_BT_0_clicked() { presetClicked(0); }
 void WinRight::presetClicked(int number)
 {
     emit ChangePresetno(number);
-    if (m_setMode && m_clearMode)
+    if (set_mode_ && clear_mode_)
         return;
-    if (m_setMode) {
-        emit BT_Pressed(PresetStore);
+    if (set_mode_) {
+        emit BT_Pressed(WinRightCode::PresetStore);
         ReSetClear();
-    } else if (m_clearMode) {
-        emit BT_Pressed(PresetClear);
+    } else if (clear_mode_) {
+        emit BT_Pressed(WinRightCode::PresetClear);
         ReSetClear();
     } else {
-        emit BT_Pressed(PresetCall);
+        emit BT_Pressed(WinRightCode::PresetCall);
     }
 }
 
@@ -197,12 +197,12 @@ void WinRight::ReSetClear()
 
 void WinRight::on_BT_Set_toggled(bool checked)
 {
-    m_setMode = checked;
+    set_mode_ = checked;
 }
 
 void WinRight::on_BT_Clear_toggled(bool checked)
 {
-    m_clearMode = checked;
+    clear_mode_ = checked;
 }
 
 void WinRight::on_Box_Camera_USB_currentIndexChanged(int index)

@@ -11,7 +11,8 @@ namespace Ui { class WinRight; }
 using WinRightForm = Ui::WinRight;
 
 // Codes of WinRight::BT_Pressed.
-enum WinRightCode : int {
+namespace WinRightCode {
+enum Code : int {
     CloseApp = 1,
     PresetCall = 5,
     PresetStore = 6,
@@ -19,12 +20,15 @@ enum WinRightCode : int {
     TopOn = 201,
     TopOff = 202,
 };
+}
 
 // Values of WinRight::AF_MF_Push.
-enum FocusModeRequest : int {
-    FocusAutoRequest = 1,
-    FocusManualRequest = 2,
+namespace FocusModeRequest {
+enum Code : int {
+    Auto = 1,
+    Manual = 2,
 };
+}
 
 // Focus mode last requested with BT_AF: 0 automatic (assumed at start),
 // 1 manual.
@@ -91,12 +95,12 @@ private:
     void letGo(QSlider *slider);
 
     WinRightForm *ui;
-    bool m_panelShown = false;
-    bool m_setMode = false;
-    bool m_clearMode = false;
+    bool panel_shown_ = false;
+    bool set_mode_ = false;
+    bool clear_mode_ = false;
     // The zoom or focus slider on which a key that moves a slider went down
     // and has not come up yet.
-    QSlider *m_keyHeldOn = nullptr;
+    QSlider *key_held_on_ = nullptr;
 };
 
 #endif

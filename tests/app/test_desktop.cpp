@@ -62,50 +62,44 @@ class TestDesktop : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindow> window_;
 
-    template <class T> T *find(const char *name) const
-    {
-        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template <class T> T *find(const char *name) const { return childNamed<T>(window_.get(), name); }
 
     void start(const QStringList &cameras)
     {
         fake_uvc::reset();
         for (const QString &name : cameras)
             fake_uvc::add_camera(namedCamera(qPrintable(name)));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         WarningCatcher catcher;
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
     }
 
     // What the window covers, in window coordinates, of a widget below it.
     QRect inWindowRect(const char *name) const
     {
         auto *widget = find<QWidget>(name);
-        return QRect(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+        return QRect(widget->mapTo(window_.get(), QPoint(0, 0)), widget->size());
     }
 
     // The shape is exactly what the right panel and its frame cover, with
     // nothing of the collapsed left part.
     void verifyCollapsedShape()
     {
-        const QRegion shape = m_window->mask();
+        const QRegion shape = window_->mask();
         const QRegion right = QRegion(inWindowRect("Win_Right")) + inWindowRect("frame_2");
-        QCOMPARE(shape, right & m_window->rect());
+        QCOMPARE(shape, right & window_->rect());
         QCOMPARE(shape.boundingRect().left(), inWindowRect("Win_Right").left());
-        QCOMPARE(shape.boundingRect().height(), m_window->height());
-        QVERIFY(!shape.contains(QPoint(0, m_window->height() / 2)));
+        QCOMPARE(shape.boundingRect().height(), window_->height());
+        QVERIFY(!shape.contains(QPoint(0, window_->height() / 2)));
         QVERIFY(!shape.contains(QPoint(inWindowRect("Win_Right").left() - 1, 0)));
     }
 
 private slots:
-    void cleanup() { m_window.reset(); }
+    void cleanup() { window_.reset(); }
 
     void titleNamesTheOpenCamera_data()
     {
@@ -128,27 +122,27 @@ private slots:
             camera.open_status = openStatus;
             fake_uvc::add_camera(camera);
         }
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
         WarningCatcher catcher;
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
-        QCOMPARE(m_window->windowTitle(), title);
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
+        QCOMPARE(window_->windowTitle(), title);
     }
 
     void titleFollowsTheSelector()
     {
         start({"PTZ Camera A", "PTZ Camera B"});
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera A"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera A"));
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera B"));
-        m_window->setCameraTitle(QString());
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("PTZ Panel"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera B"));
+        window_->setCameraTitle(QString());
+        QCOMPARE(window_->windowTitle(), QStringLiteral("PTZ Panel"));
     }
 
     void windowIconIsTheProgramsIcon()
     {
         start({});
-        const QIcon icon = m_window->windowIcon();
+        const QIcon icon = window_->windowIcon();
         for (int size : {32, 64, 128}) {
             QVERIFY(icon.availableSizes().contains(QSize(size, size)));
             const QImage image = icon.pixmap(size).toImage();
@@ -166,7 +160,7 @@ private slots:
         verifyCollapsedShape();
         auto *toolButton = find<QToolButton>("toolButton");
         click(toolButton);
-        QVERIFY(m_window->mask().contains(m_window->rect()));
+        QVERIFY(window_->mask().contains(window_->rect()));
         click(toolButton);
         verifyCollapsedShape();
     }
@@ -184,7 +178,7 @@ private slots:
         auto *toolButton = find<QToolButton>("toolButton");
         if (!expand)
             click(toolButton);
-        ShapeRecorder recorder(m_window.get(), find<QWidget>("Win_Left"));
+        ShapeRecorder recorder(window_.get(), find<QWidget>("Win_Left"));
         click(toolButton);
         QVERIFY(recorder.panels.size() > 5);
         const int rightEdge = inWindowRect("Win_Right").left();
@@ -213,10 +207,10 @@ private slots:
         start({});
         if (expanded)
             click(find<QToolButton>("toolButton"));
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLogicalDotsPerInchChanged",
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "onLogicalDotsPerInchChanged",
                                           Q_ARG(double, dpi)));
         if (expanded)
-            QVERIFY(m_window->mask().contains(m_window->rect()));
+            QVERIFY(window_->mask().contains(window_->rect()));
         else
             verifyCollapsedShape();
     }

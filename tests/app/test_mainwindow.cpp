@@ -3,10 +3,10 @@
 // camera, docking, the left panel and DPI scaling. The panels are driven
 // through their real widgets wherever a user would touch them.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,18 +20,18 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <map>
-#include <numeric>
 #include <memory>
 
 #include "cameracontroller.h"
-#include "docking.h"
 #include "dpiscale.h"
 #include "fake_uvc.h"
+#include "requestlog.h"
 #include "imageranges.h"
 #include "mainwindow.h"
-#include "platformchoice.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -61,6 +61,20 @@ const ControlValues kCameraA[] = {
     {"white_balance_temperature", "Slider_WB", "v_wb", {4600, 2800, 6500, 5000}},
 };
 
+// One control's five range variables, as the test names them.
+struct RangeVariables {
+    const char *control;   // libuvc's name
+    std::array<int *, 5> curMinMaxDefaultStep;
+};
+
+// A toggle button of a panel and the state its program-wide flag is given
+// before the clicks.
+struct ToggleStart {
+    const char *button;
+    int *flag;
+    int start;
+};
+
 // The second camera's values lie above every one of the first camera's
 // maxima, so that a value set before its range would be clipped.
 constexpr int kSecondCameraOffset = 10000;
@@ -81,45 +95,6 @@ fake_uvc::Camera makeCamera(const char *product, int offset)
     return camera;
 }
 
-// The control requests since the last clear, as "function(arg,arg,...)".
-// Left out: the camera layer's presence check before it closes a camera (a
-// generic uvc_get_ctrl read that changes nothing), which no panel input
-// causes.
-QStringList requests()
-{
-    QStringList out;
-    for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
-        if (call.function == "uvc_get_ctrl")
-            continue;
-        QStringList args;
-        for (long arg : call.args)
-            args << QString::number(arg);
-        out << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
-    }
-    return out;
-}
-
-int callsNamed(const char *function)
-{
-    int count = 0;
-    for (const fake_uvc::Call &call : fake_uvc::calls())
-        count += call.function == function;
-    return count;
-}
-
-QString roll(int code)
-{
-    return QStringLiteral("uvc_set_roll_abs(%1)").arg(code);
-}
-
-QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
-{
-    return QStringLiteral("uvc_set_pantilt_rel(%1,%2,%3,%4)")
-        .arg(pan).arg(panSpeed).arg(tilt).arg(tiltSpeed);
-}
-
-const QString kStop = pantilt(0, 0, 0, 0);
-
 // Parses "k3 p4 t2": joystick key, pan level, tilt level, as the right panel
 // emits them.
 void emitJoystick(WinRight *panel, const QString &events)
@@ -137,24 +112,21 @@ void emitJoystick(WinRight *panel, const QString &events)
 
 } // namespace
 
+Q_DECLARE_METATYPE(RangeVariables)
+Q_DECLARE_METATYPE(ToggleStart)
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindow> window_;
 
-    template <class T> T *find(const char *name) const
-    {
-        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template <class T> T *find(const char *name) const { return childNamed<T>(window_.get(), name); }
     WinRight *right() const { return find<WinRight>("Win_Right"); }
     QTimer *startupTimer() const
     {
-        return m_window->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        return window_->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     // A shown window with the given cameras attached, its start-up work
@@ -166,11 +138,11 @@ private:
         for (int i = 0; i < cameras; ++i)
             fake_uvc::add_camera(makeCamera(i == 0 ? "PTZ Camera" : "Second Camera",
                                              i * kSecondCameraOffset));
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         WarningCatcher catcher;   // the no-camera box
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         QVERIFY(!startupTimer()->isActive());
         QCOMPARE(catcher.count(), cameras == 0 ? 1 : 0);
         fake_uvc::clear_calls();
@@ -179,16 +151,23 @@ private:
     void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
 
 private slots:
-    void cleanup() { m_window.reset(); }
+    void cleanup()
+    {
+        window_.reset();
+        // The panels' toggles are program-wide: the next test starts where
+        // the program starts.
+        ai_flag = 1;
+        af_flag = 0;
+    }
 
     // ---- the form and the window at start ----------------------------------
 
     void formContract()
     {
         start(1);
-        QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
-        QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
-        QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(window_->objectName(), QStringLiteral("MainWindow"));
+        QVERIFY(window_->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(window_->testAttribute(Qt::WA_TranslucentBackground));
         QVERIFY(!QApplication::isEffectEnabled(Qt::UI_AnimateCombo));
 
         // Bottom to top: frames, buffers, panels, hide strips.
@@ -197,7 +176,7 @@ private slots:
             stacking << child->objectName();
         QCOMPARE(stacking, (QStringList{"frame_2", "frame", "Buffer_1", "Buffer_2", "Win_Left",
                                         "Win_Right", "Label_Hide_R", "Label_Hide_L"}));
-        QCOMPARE(m_window->centralWidget()->objectName(), QStringLiteral("centralwidget"));
+        QCOMPARE(window_->centralWidget()->objectName(), QStringLiteral("centralwidget"));
         QVERIFY(qobject_cast<WinLeft *>(find<QWidget>("Win_Left")));
         QVERIFY(qobject_cast<WinRight *>(find<QWidget>("Win_Right")));
         QVERIFY(right()->styleSheet().contains("QSlider::handle:horizontal:!enabled"));
@@ -218,8 +197,8 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "line 184 0");
         QElapsedTimer clock;
         clock.start();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
         QTest::qWait(300);
         QVERIFY2(fake_uvc::calls().empty(), "camera touched before the start-up delay");
         QTRY_VERIFY_WITH_TIMEOUT(!fake_uvc::calls().empty(), 5000);
@@ -308,15 +287,15 @@ private slots:
         else if (what == "fail")
             camera.status["uvc_get_saturation:" + value.toStdString()] = -9;   // a stall
         fake_uvc::add_camera(camera);
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         for (const ControlValues &values : kCameraA) {
             QVERIFY(!find<QSlider>(values.slider)->isEnabled());
             QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
         }
 
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         auto *saturationSlider = find<QSlider>("Slider_Saturation");
         auto *saturationField = find<QLineEdit>("v_saturation");
         const QString shown = valid ? QString::number(loaded) : QString();
@@ -347,8 +326,8 @@ private slots:
         fake_uvc::Camera bare = makeCamera("Bare Camera", 0);
         bare.has_processing_unit = false;
         fake_uvc::add_camera(bare);
-        m_window = std::make_unique<MainWindow>();
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        window_ = std::make_unique<MainWindow>();
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
 
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
@@ -361,23 +340,59 @@ private slots:
         QCOMPARE(requests(), QStringList{});
     }
 
+    // Every one of the forty range variables takes its own control's value
+    // from the load: the camera's ranges differ per control, so a pointer
+    // of the window's table that names another control's variable shows.
+    void rangeVariablesFollowTheLoad_data()
+    {
+        const RangeVariables rows[] = {
+            {"backlight_compensation", {&cur_blc, &min_blc, &max_blc, &default_blc, &step_blc}},
+            {"gamma", {&cur_gamma, &min_gamma, &max_gamma, &default_gamma, &step_gamma}},
+            {"contrast",
+             {&cur_contrast, &min_contrast, &max_contrast, &default_contrast, &step_contrast}},
+            {"saturation", {&cur_saturation, &min_saturation, &max_saturation,
+                            &default_saturation, &step_saturation}},
+            {"brightness", {&cur_brightness, &min_brightness, &max_brightness,
+                            &default_brightness, &step_brightness}},
+            {"hue", {&cur_hue, &min_hue, &max_hue, &default_hue, &step_hue}},
+            {"sharpness", {&cur_sharpness, &min_sharpness, &max_sharpness, &default_sharpness,
+                           &step_sharpness}},
+            {"white_balance_temperature", {&cur_wb, &min_wb, &max_wb, &default_wb, &step_wb}},
+        };
+        QTest::addColumn<RangeVariables>("variables");
+        QTest::addColumn<QList<int>>("expected");   // cur, min, max, default, step
+        for (const RangeVariables &row : rows) {
+            const auto values = std::find_if(std::begin(kCameraA), std::end(kCameraA),
+                                             [&](const ControlValues &v) {
+                                                 return qstrcmp(v.control, row.control) == 0;
+                                             });
+            QVERIFY(values != std::end(kCameraA));
+            const fake_uvc::ControlState &state = values->state;
+            // The page step is not read from the camera: every load sets 0.
+            QTest::newRow(row.control)
+                << row << QList<int>{int(state.cur), int(state.min), int(state.max), int(state.def), 0};
+        }
+    }
     void rangeVariablesFollowTheLoad()
     {
+        QFETCH(RangeVariables, variables);
+        QFETCH(QList<int>, expected);
+        // A value no load writes, so that a variable left alone shows too.
+        for (int *variable : variables.curMinMaxDefaultStep)
+            *variable = -12345;
         start(1);
-        QCOMPARE(cur_saturation, 128);
-        QCOMPARE(max_saturation, 255);
-        QCOMPARE(default_wb, 5000);
-        QCOMPARE(min_brightness, -64);
-        QCOMPARE(default_gamma, 150);
-        QCOMPARE(step_hue, 0);
+        QList<int> loaded;
+        for (const int *variable : variables.curMinMaxDefaultStep)
+            loaded << *variable;
+        QCOMPARE(loaded, expected);
     }
 
     void startupWithoutCamera()
     {
         fake_uvc::reset();
         WarningCatcher catcher;
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
         QTRY_VERIFY_WITH_TIMEOUT(!startupTimer()->isActive(), 5000);
         QCOMPARE(catcher.count(), 1);
         QCOMPARE(catcher.titles.at(0), QStringLiteral("Warning"));
@@ -425,7 +440,7 @@ private slots:
         emitJoystick(right(), "t2 k1 k4");
         click(find<QPushButton>("BT_Menu"));
         click(find<QPushButton>("BT_Flip"));
-        QCOMPARE(requests(), (QStringList{pantilt(0, 0, 1, 4), kStop, kStop, kStop, kStop,
+        QCOMPARE(requests(), (QStringList{pantilt(0, 0, 1, 4), kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop,
                                           roll(10), roll(3)}));
     }
 
@@ -447,8 +462,8 @@ private slots:
         QTest::newRow("down-right full") << false << "p8 t8 k8"
                                          << QStringList{pantilt(1, 24, -1, 16)};
         QTest::newRow("centre stops") << false << "k3 k4"
-                                      << QStringList{pantilt(-1, 0, 0, 0), kStop, kStop, kStop,
-                                                     kStop};
+                                      << QStringList{pantilt(-1, 0, 0, 0), kPanTiltStop, kPanTiltStop, kPanTiltStop,
+                                                     kPanTiltStop};
         QTest::newRow("repeats dropped") << false << "p2 k3 k3 p2 p2 t0 k3"
                                          << QStringList{pantilt(-1, 6, 0, 0)};
         QTest::newRow("new speed while held") << false << "k1 t2 t3"
@@ -456,8 +471,8 @@ private slots:
                                                              pantilt(0, 0, 1, 4),
                                                              pantilt(0, 0, 1, 6)};
         QTest::newRow("new speed at centre") << false << "k4 p1"
-                                             << QStringList{kStop, kStop, kStop, kStop, kStop,
-                                                            kStop, kStop, kStop};
+                                             << QStringList{kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop,
+                                                            kPanTiltStop, kPanTiltStop, kPanTiltStop};
         QTest::newRow("diagonal speed change") << false << "k0 p2 t1"
                                                << QStringList{pantilt(-1, 0, 1, 0),
                                                               pantilt(-1, 6, 1, 0),
@@ -481,7 +496,7 @@ private slots:
         QFETCH(QStringList, expected);
         start(1);
         if (menuOpen) {
-            emit find<WinLeft>("Win_Left")->BT_Pressed(ToggleMenu);
+            emit find<WinLeft>("Win_Left")->BT_Pressed(WinLeftCode::ToggleMenu);
             QCOMPARE(requests(), QStringList{roll(10)});
             fake_uvc::clear_calls();
         }
@@ -515,7 +530,7 @@ private slots:
         fake_uvc::clear_calls();
 
         release(joystick, QPoint(91, 50));
-        QCOMPARE(requests(), (QStringList{kStop, kStop, kStop, kStop}));
+        QCOMPARE(requests(), (QStringList{kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop}));
     }
 
     // ---- zoom, focus, focus mode ----------------------------------------------
@@ -554,17 +569,32 @@ private slots:
         QCOMPARE(requests(), QStringList{expected});
     }
 
-    void focusModeButton()
+    // The panels' two toggles, from either start state: two clicks ask for
+    // the other mode and then back, whatever the toggle held before.
+    void panelTogglesFromEitherState_data()
     {
+        QTest::addColumn<ToggleStart>("toggle");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("focus mode from auto") << ToggleStart{"BT_AF", &af_flag, 0}
+                                              << QStringList{roll(8), roll(7)};
+        QTest::newRow("focus mode from manual") << ToggleStart{"BT_AF", &af_flag, 1}
+                                                << QStringList{roll(7), roll(8)};
+        QTest::newRow("AI from off") << ToggleStart{"BT_AI", &ai_flag, 1}
+                                     << QStringList{roll(16), roll(17)};
+        QTest::newRow("AI from on") << ToggleStart{"BT_AI", &ai_flag, 0}
+                                    << QStringList{roll(17), roll(16)};
+    }
+    void panelTogglesFromEitherState()
+    {
+        QFETCH(ToggleStart, toggle);
+        QFETCH(QStringList, expected);
         start(1);
-        auto *button = find<QToolButton>("BT_AF");
-        // The panel's own state decides which mode the click asks for.
-        const bool firstIsManual = af_flag == 0;
+        expandLeftPanel();
+        *toggle.flag = toggle.start;
+        auto *button = find<QAbstractButton>(toggle.button);
         click(button);
         click(button);
-        const QString manual = roll(8), automatic = roll(7);
-        QCOMPARE(requests(), firstIsManual ? (QStringList{manual, automatic})
-                                           : (QStringList{automatic, manual}));
+        QCOMPARE(requests(), expected);
     }
 
     // ---- keypad and window buttons ------------------------------------------
@@ -667,18 +697,6 @@ private slots:
         QCOMPARE(requests(), expected);
     }
 
-    void aiButtonAlternates()
-    {
-        start(1);
-        expandLeftPanel();
-        const bool firstOn = ai_flag == 1;
-        auto *ai = find<QPushButton>("BT_AI");
-        click(ai);
-        click(ai);
-        QCOMPARE(requests(), firstOn ? (QStringList{roll(16), roll(17)})
-                                     : (QStringList{roll(17), roll(16)}));
-    }
-
     void whiteBalanceAutoAndBack()
     {
         start(1);
@@ -709,7 +727,7 @@ private slots:
     {
         start(1);
         expandLeftPanel();
-        auto *controller = m_window->findChild<CameraController *>();
+        auto *controller = window_->findChild<CameraController *>();
         QVERIFY(controller);
 
         controller->setFlip(true);
@@ -905,7 +923,7 @@ private slots:
         QFETCH(bool, quit);
         start(1);
         expandLeftPanel();
-        auto *controller = m_window->findChild<CameraController *>();
+        auto *controller = window_->findChild<CameraController *>();
         QSignalSpy stuck(controller, &CameraController::notResponding);
         fake_uvc::camera(0).silent = {"uvc_set_brightness"};
         WarningCatcher catcher;
@@ -944,7 +962,7 @@ private slots:
             QCOMPARE(QApplication::exec(), 0);
             QCOMPARE(callsNamed("uvc_close"), 0);
             QCOMPARE(fake_uvc::blocked_requests(), 1);
-            m_window.reset();
+            window_.reset();
             fake_uvc::answer_silent();
             QTRY_COMPARE(fake_uvc::blocked_requests(), 0);
             return;
@@ -974,58 +992,22 @@ private slots:
 
     // ---- dragging and docking -------------------------------------------------
 
-    void slideSteps_data()
-    {
-        QTest::addColumn<int>("span");
-        QTest::addColumn<int>("outTens");
-        QTest::addColumn<int>("outLast");
-        QTest::addColumn<int>("inTens");
-        QTest::addColumn<int>("inLast");
-        // Design sizes: whole window 491, right panel 224; then at 96 DPI.
-        QTest::newRow("window, design") << 491 << 47 << 1 << 48 << 1;
-        QTest::newRow("right panel, design") << 224 << 20 << 4 << 21 << 4;
-        QTest::newRow("window, 96 DPI") << 654 << 63 << 4 << 64 << 4;
-        QTest::newRow("right panel, 96 DPI") << 298 << 27 << 8 << 28 << 8;
-        QTest::newRow("multiple of ten") << 300 << 28 << 0 << 29 << 0;
-        QTest::newRow("too narrow to step") << 25 << 0 << 5 << 1 << 5;
-    }
-    void slideSteps()
-    {
-        QFETCH(int, span);
-        QFETCH(int, outTens);
-        QFETCH(int, outLast);
-        QFETCH(int, inTens);
-        QFETCH(int, inLast);
-        const auto expect = [](int tens, int last) {
-            std::vector<int> steps(std::size_t(tens), 10);
-            if (last)
-                steps.push_back(last);
-            return steps;
-        };
-        QCOMPARE(slideOutSteps(span), expect(outTens, outLast));
-        QCOMPARE(slideInSteps(span), expect(inTens, inLast));
-        // Out leaves the strip on screen, in brings the window back flush.
-        const auto sum = [](const std::vector<int> &v) { return std::accumulate(v.begin(), v.end(), 0); };
-        QCOMPARE(sum(slideOutSteps(span)), span - 20);
-        QCOMPARE(sum(slideInSteps(span)), span - 10);
-    }
-
     void dragMovesTheWindow()
     {
         start(1);
         auto *background = find<QWidget>("Win_Right");
         const QPoint grab(215, 150);   // no control there
-        const QPoint before = m_window->pos();
+        const QPoint before = window_->pos();
         press(background, grab, Qt::RightButton);
         moveTo(background, grab + QPoint(-30, 20));
         release(background, grab + QPoint(-30, 20), Qt::RightButton);
-        QCOMPARE(m_window->pos(), before);
+        QCOMPARE(window_->pos(), before);
 
         press(background, grab);
         moveTo(background, grab + QPoint(-30, 20));
-        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+        QCOMPARE(window_->pos(), before + QPoint(-30, 20));
         release(background, grab);
-        QCOMPARE(m_window->pos(), before + QPoint(-30, 20));
+        QCOMPARE(window_->pos(), before + QPoint(-30, 20));
     }
 
     void docking_data()
@@ -1047,84 +1029,53 @@ private slots:
         start(1);
         if (expanded)
             expandLeftPanel();
-        const int desktop = QApplication::desktop()->width();
-        const int w = m_window->width();
+        const int desktop = QGuiApplication::primaryScreen()->geometry().width();
+        const int w = window_->width();
         const int r = right()->width();
-        const int y = m_window->y();
-        m_window->move(desktop - w + beyondEdge, y);
+        const int y = window_->y();
+        window_->move(desktop - w + beyondEdge, y);
         auto *background = find<QWidget>("Win_Right");
         // Middle-button press and release: no drag, but docking is
         // re-evaluated.
         press(background, QPoint(215, 150), Qt::MiddleButton);
         release(background, QPoint(215, 150), Qt::MiddleButton);
 
-        const QPoint released = m_window->pos();
+        const QPoint released = window_->pos();
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(m_window.get(), &leave);
+        QApplication::sendEvent(window_.get(), &leave);
         auto *strip = find<QWidget>(expanded ? "Label_Hide_L" : "Label_Hide_R");
         if (!docks) {
-            QCOMPARE(m_window->pos(), released);
+            QCOMPARE(window_->pos(), released);
             QVERIFY(strip->isHidden());
             return;
         }
         const int slidOut = expanded ? desktop - 10 : desktop - w + r - 10;
-        QCOMPARE(m_window->pos(), QPoint(slidOut, y));
+        QCOMPARE(window_->pos(), QPoint(slidOut, y));
         QVERIFY(strip->isVisible());
 
         QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(m_window.get(), &enter);
-        QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+        QApplication::sendEvent(window_.get(), &enter);
+        QCOMPARE(window_->pos(), QPoint(desktop - w, y));
         QVERIFY(strip->isHidden());
 
         if (expanded) {
             // In view with the panel open, entering again changes nothing.
-            QApplication::sendEvent(m_window.get(), &enter);
-            QCOMPARE(m_window->pos(), QPoint(desktop - w, y));
+            QApplication::sendEvent(window_.get(), &enter);
+            QCOMPARE(window_->pos(), QPoint(desktop - w, y));
         }
 
         // Undocked by a drag away from the edge: leave and enter do nothing.
         press(background, QPoint(215, 150));
         moveTo(background, QPoint(115, 150));
         release(background, QPoint(215, 150));   // the pointer stays on its grab
-        const QPoint free = m_window->pos();
+        const QPoint free = window_->pos();
         QCOMPARE(free, QPoint(desktop - w - 100, y));
-        QApplication::sendEvent(m_window.get(), &leave);
-        QApplication::sendEvent(m_window.get(), &enter);
-        QCOMPARE(m_window->pos(), free);
+        QApplication::sendEvent(window_.get(), &leave);
+        QApplication::sendEvent(window_.get(), &enter);
+        QCOMPARE(window_->pos(), free);
     }
 
     // ---- the left panel -------------------------------------------------------
-
-    void panelAnimationSteps_data()
-    {
-        QTest::addColumn<int>("full");
-        QTest::addColumn<bool>("expand");
-        QTest::addColumn<int>("frames");   // intermediate rectangles
-        QTest::addColumn<int>("firstWidth");
-        QTest::addColumn<int>("lastIntermediateWidth");
-        QTest::newRow("expand, design") << 268 << true << 13 << 20 << 260;
-        QTest::newRow("collapse, design") << 268 << false << 13 << 248 << 8;
-        QTest::newRow("expand, 96 DPI") << 357 << true << 17 << 20 << 340;
-        QTest::newRow("collapse, 96 DPI") << 357 << false << 17 << 337 << 17;
-        QTest::newRow("collapse, multiple of twenty") << 40 << false << 2 << 20 << 0;
-    }
-    void panelAnimationSteps()
-    {
-        QFETCH(int, full);
-        QFETCH(bool, expand);
-        QFETCH(int, frames);
-        QFETCH(int, firstWidth);
-        QFETCH(int, lastIntermediateWidth);
-        const std::vector<PanelSpan> spans = panelAnimation(full, expand);
-        QCOMPARE(int(spans.size()), frames + 1);
-        QCOMPARE(spans.front().width, firstWidth);
-        QCOMPARE(spans[std::size_t(frames - 1)].width, lastIntermediateWidth);
-        QCOMPARE(spans.back(), expand ? (PanelSpan{0, full}) : (PanelSpan{full, 0}));
-        // Expanding grows leftwards from the panel's right edge, collapsing
-        // moves the left edge right: the right edge never moves.
-        for (const PanelSpan &span : spans)
-            QCOMPARE(span.x + span.width, full);
-    }
 
     void toolShowAnimatesTheRealPanel()
     {
@@ -1154,12 +1105,12 @@ private slots:
             expected << k;
         expected << 268;
         QCOMPARE(widths, expected);
-        QCOMPARE(panel->geometry(), QRect(0, 0, 268, m_window->height()));
+        QCOMPARE(panel->geometry(), QRect(0, 0, 268, window_->height()));
         QCOMPARE(frame->geometry(), panel->geometry());
 
         seen.clear();
         click(find<QToolButton>("toolButton"));
-        QCOMPARE(panel->geometry(), QRect(268, 0, 0, m_window->height()));
+        QCOMPARE(panel->geometry(), QRect(268, 0, 0, window_->height()));
         QCOMPARE(frame->geometry(), panel->geometry());
         QVERIFY(seen.size() >= 14);
         QCOMPARE(seen.first().width(), 248);
@@ -1180,7 +1131,7 @@ private slots:
         const auto row = table.find(dpi);
         QVERIFY2(row != table.end(), qPrintable(QString("no figures for %1 DPI").arg(dpi)));
         start(1);
-        QCOMPARE(m_window->size(), row->second.window);
+        QCOMPARE(window_->size(), row->second.window);
         QCOMPARE(right()->geometry(), row->second.right);
         QCOMPARE(find<RockerHandle>("widget")->scale(), dpi / 72.0);
         expandLeftPanel();
@@ -1213,25 +1164,25 @@ private slots:
         // Built at 72 DPI, every widget shows its design rectangle, but the
         // collapsed left panel and its frame.
         std::vector<std::pair<QWidget *, QRect>> design;
-        for (QWidget *widget : m_window->findChildren<QWidget *>())
+        for (QWidget *widget : window_->findChildren<QWidget *>())
             if (widget != leftPanel && widget != frame && !widget->isWindow())
                 design.emplace_back(widget, widget->geometry());
-        const QSize designSize = m_window->size();
+        const QSize designSize = window_->size();
         if (expandedFirst)
             expandLeftPanel();
 
         for (double dpi : changes)
-            QVERIFY(QMetaObject::invokeMethod(m_window.get(), "onLogicalDotsPerInchChanged",
+            QVERIFY(QMetaObject::invokeMethod(window_.get(), "onLogicalDotsPerInchChanged",
                                               Q_ARG(double, dpi)));
         const double scale = changes.last() / 72.0;
-        QCOMPARE(m_window->size(), scaledSize(designSize, scale));
+        QCOMPARE(window_->size(), scaledSize(designSize, scale));
         for (const auto &[widget, rect] : design)
             QVERIFY2(widget->geometry() == scaledRect(rect, scale),
                      qPrintable(widget->objectName()));
         QCOMPARE(find<RockerHandle>("widget")->scale(), scale);
 
         const int full = int(268 * scale);
-        const int height = m_window->height();
+        const int height = window_->height();
         if (expandedFirst) {
             QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
             QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
@@ -1242,40 +1193,6 @@ private slots:
             QCOMPARE(leftPanel->geometry(), QRect(0, 0, full, height));
             QCOMPARE(frame->geometry(), QRect(0, 0, full, height));
         }
-    }
-
-    // ---- platform choice ------------------------------------------------------
-
-    void platformChoice_data()
-    {
-        QTest::addColumn<QByteArray>("qpa");
-        QTest::addColumn<QByteArray>("session");
-        QTest::addColumn<QByteArray>("wayland");
-        QTest::addColumn<QByteArray>("display");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("wayland with XWayland") << QByteArray() << QByteArray("wayland")
-                                               << QByteArray("wayland-0") << QByteArray(":0")
-                                               << QByteArray("xcb");
-        QTest::newRow("wayland display only") << QByteArray() << QByteArray()
-                                              << QByteArray("wayland-0") << QByteArray(":1")
-                                              << QByteArray("xcb");
-        QTest::newRow("user chose wayland") << QByteArray("wayland") << QByteArray("wayland")
-                                            << QByteArray("wayland-0") << QByteArray(":0")
-                                            << QByteArray();
-        QTest::newRow("wayland without X11") << QByteArray() << QByteArray("wayland")
-                                             << QByteArray("wayland-0") << QByteArray()
-                                             << QByteArray();
-        QTest::newRow("X11 session") << QByteArray() << QByteArray("x11") << QByteArray()
-                                     << QByteArray(":0") << QByteArray();
-    }
-    void platformChoice()
-    {
-        QFETCH(QByteArray, qpa);
-        QFETCH(QByteArray, session);
-        QFETCH(QByteArray, wayland);
-        QFETCH(QByteArray, display);
-        QFETCH(QByteArray, expected);
-        QCOMPARE(preferredPlatform({qpa, session, wayland, display}), expected);
     }
 };
 

@@ -102,15 +102,9 @@ class TestPanelKeys : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<MainWindow> window_;
 
-    template <class T> T *find(const char *name) const
-    {
-        T *widget = m_window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template <class T> T *find(const char *name) const { return childNamed<T>(window_.get(), name); }
 
     // An active window with the given cameras attached, its start-up work
     // done and the request log cleared.
@@ -125,17 +119,17 @@ private:
             camera.product = i == 0 ? "PTZ Camera" : "Second Camera";
             fake_uvc::add_camera(camera);
         }
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         WarningCatcher catcher;   // the no-camera box
-        QVERIFY(QMetaObject::invokeMethod(m_window.get(), "TimerInit"));
+        QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
         QCOMPARE(catcher.count(), cameras == 0 ? 1 : 0);
         // The warning box took the activation; no window manager gives it
         // back here.
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         fake_uvc::clear_calls();
     }
 
@@ -149,7 +143,7 @@ private:
     QAbstractButton *button(const char *name) const { return find<QAbstractButton>(name); }
 
 private slots:
-    void cleanup() { m_window.reset(); }
+    void cleanup() { window_.reset(); }
 
     // ---- the key map ----------------------------------------------------------
 
@@ -441,8 +435,8 @@ private slots:
         QTest::keyRelease(&other, Qt::Key_3);
         QCOMPARE(take(), QStringList{});
 
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         press(Qt::Key_Right);   // moves again
         release(Qt::Key_Right);
         QCOMPARE(take(), (QStringList{pantilt(1, 12, 0, 0)} + kStops));
@@ -457,8 +451,8 @@ private slots:
         QCOMPARE(take(), QStringList{pantilt(0, 0, 1, 8)});
         find<QComboBox>("Box_Camera_USB")->showPopup();
         QTRY_VERIFY(QApplication::activePopupWidget());
-        QVERIFY(m_window->isActiveWindow());
-        QVERIFY(keyTarget()->window() != m_window.get());
+        QVERIFY(window_->isActiveWindow());
+        QVERIFY(keyTarget()->window() != window_.get());
         release(Qt::Key_Up);
         QCOMPARE(take(), kStops);
         find<QComboBox>("Box_Camera_USB")->hidePopup();
@@ -594,7 +588,7 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         start(1);
         QTest::keyClick(keyTarget(), Qt::Key(key), modifiers);
-        auto *help = m_window->findChild<QDialog *>(QStringLiteral("KeyHelp"));
+        auto *help = window_->findChild<QDialog *>(QStringLiteral("KeyHelp"));
         QVERIFY(help);
         QTRY_VERIFY(help->isVisible());
         const QString table = help->findChild<QLabel *>(QStringLiteral("KeyHelpTable"))->text();

@@ -63,29 +63,29 @@ class TestCameraBus : public QObject {
     Q_OBJECT
 
 private:
-    EmulatedBus *bus = nullptr;   // one per process
-    int webcam = -1, a = -1, b = -1, c = -1;
+    EmulatedBus *bus_ = nullptr;   // one per process
+    int webcam_ = -1, a_ = -1, b_ = -1, c_ = -1;
 
     // Opens the listed camera `number`; true when it is camera `id` that
     // got claimed.
     bool opens(USBDevice &device, int number, int id)
     {
         QTest::ignoreMessage(QtDebugMsg, "open success");
-        return device.OpenDevice(number) && bus->state(id).interfaceClaimed;
+        return device.OpenDevice(number) && bus_->state(id).interfaceClaimed;
     }
 
 private slots:
     void initTestCase()
     {
-        bus = new EmulatedBus;
-        webcam = bus->addWebcam();
-        a = bus->addCamera(camera('A'));
-        b = bus->addCamera(camera('B'));
-        c = bus->addCamera(camera('C'));
-        bus->unplug(b);
-        bus->unplug(c);
+        bus_ = new EmulatedBus;
+        webcam_ = bus_->addWebcam();
+        a_ = bus_->addCamera(camera('A'));
+        b_ = bus_->addCamera(camera('B'));
+        c_ = bus_->addCamera(camera('C'));
+        bus_->unplug(b_);
+        bus_->unplug(c_);
     }
-    void cleanupTestCase() { delete bus; }
+    void cleanupTestCase() { delete bus_; }
 
     void followsTheBus_data()
     {
@@ -107,23 +107,23 @@ private slots:
 
         // A device that is not a camera comes and goes unannounced; the
         // camera present at start is not announced either.
-        bus->unplug(webcam);
-        bus->plug(webcam);
-        bus->plug(b);
+        bus_->unplug(webcam_);
+        bus_->plug(webcam_);
+        bus_->plug(b_);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kEventMs);
-        QCOMPARE(told(arrived), QStringList{expected(*bus, b, 'B')});
+        QCOMPARE(told(arrived), QStringList{expected(*bus_, b_, 'B')});
         QCOMPARE(left.count(), 0);
 
         // The one present at start leaves with the strings read from it,
         // and comes back at a new address as the same camera.
-        const int addressOfA = bus->deviceNumber(a);
-        bus->unplug(a);
+        const int addressOfA = bus_->deviceNumber(a_);
+        bus_->unplug(a_);
         QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kEventMs);
-        QCOMPARE(told(left), QStringList{expected(*bus, a, 'A', addressOfA)});
-        bus->plug(a);
+        QCOMPARE(told(left), QStringList{expected(*bus_, a_, 'A', addressOfA)});
+        bus_->plug(a_);
         QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, kEventMs);
-        QCOMPARE(told(arrived).at(1), expected(*bus, a, 'A'));
-        QVERIFY(bus->deviceNumber(a) != addressOfA);
+        QCOMPARE(told(arrived).at(1), expected(*bus_, a_, 'A'));
+        QVERIFY(bus_->deviceNumber(a_) != addressOfA);
 
         // The enumeration names the cameras as the watcher does.
         std::vector<DeviceInfo> listed;
@@ -139,17 +139,17 @@ private slots:
 
         // Only the strings were read: no claim, the kernel driver kept,
         // no handle left open.
-        for (int id : {a, b}) {
-            const emucam::CameraState state = bus->state(id);
+        for (int id : {a_, b_}) {
+            const emucam::CameraState state = bus_->state(id);
             QVERIFY(!state.interfaceClaimed);
             QVERIFY(state.kernelDriverAttached);
-            QTRY_COMPARE_WITH_TIMEOUT(bus->state(id).openHandles, 0, kEventMs);
+            QTRY_COMPARE_WITH_TIMEOUT(bus_->state(id).openHandles, 0, kEventMs);
         }
 
-        const int addressOfB = bus->deviceNumber(b);
-        bus->unplug(b);
+        const int addressOfB = bus_->deviceNumber(b_);
+        bus_->unplug(b_);
         QTRY_COMPARE_WITH_TIMEOUT(left.count(), 2, kEventMs);
-        QCOMPARE(told(left).at(1), expected(*bus, b, 'B', addressOfB));
+        QCOMPARE(told(left).at(1), expected(*bus_, b_, 'B', addressOfB));
         QCOMPARE(arrived.count(), 2);
         watcher.stop();
         QVERIFY(!watcher.isWatching());
@@ -160,7 +160,7 @@ private slots:
     // away: A's number opens A.
     void listedCameraAfterReplugs()
     {
-        bus->plug(b);
+        bus_->plug(b_);
         std::vector<DeviceInfo> listed;
         QVERIFY(USBDevice::EnumDevices(listed));
         QCOMPARE(listed.size(), std::size_t(2));
@@ -168,22 +168,22 @@ private slots:
         const int numberOfB = 1 - numberOfA;
 
         USBDevice device;
-        QVERIFY(opens(device, numberOfB, b));
-        bus->unplug(a);
-        bus->plug(c);
+        QVERIFY(opens(device, numberOfB, b_));
+        bus_->unplug(a_);
+        bus_->plug(c_);
         QVERIFY(!device.OpenDevice(numberOfA));
         QCOMPARE(device.OpenFailureText(), std::string("camera disconnected"));
-        for (int id : {a, b, c})
-            QVERIFY(!bus->state(id).interfaceClaimed);
+        for (int id : {a_, b_, c_})
+            QVERIFY(!bus_->state(id).interfaceClaimed);
 
-        bus->unplug(c);
-        QVERIFY(opens(device, numberOfB, b));
+        bus_->unplug(c_);
+        QVERIFY(opens(device, numberOfB, b_));
         device.CloseDevice();
-        bus->unplug(b);
-        bus->plug(a);
-        QVERIFY(opens(device, numberOfA, a));
+        bus_->unplug(b_);
+        bus_->plug(a_);
+        QVERIFY(opens(device, numberOfA, a_));
         device.CloseDevice();
-        QVERIFY(!bus->state(a).interfaceClaimed);
+        QVERIFY(!bus_->state(a_).interfaceClaimed);
     }
 };
 

@@ -50,9 +50,27 @@ private:
     QTimer poll_;
 };
 
+// The child of this type and name; the test program ends at once when there
+// is none, since every step after would go through a null pointer.
+template <class T> T *childNamed(const QObject *parent, const char *name)
+{
+    T *child = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!child)
+        qFatal("no widget %s", name);
+    return child;
+}
+
 // Mouse input goes through the window, as the platform delivers it, so that
 // a press grabs the widget under the pointer and moves carry the held button.
-inline QPoint inWindow(QWidget *widget, QPoint local) { return widget->mapTo(widget->window(), local); }
+// QTest takes the window point (0, 0) for "the window's centre", so a point
+// meant for a window's very corner would silently land in its middle.
+inline QPoint inWindow(QWidget *widget, QPoint local)
+{
+    const QPoint point = widget->mapTo(widget->window(), local);
+    if (point.isNull())
+        qFatal("mouse input at a window's point (0, 0) would go to its centre");
+    return point;
+}
 
 inline void press(QWidget *widget, QPoint local, Qt::MouseButton button = Qt::LeftButton)
 {

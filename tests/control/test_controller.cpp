@@ -4,6 +4,7 @@
 
 #include "cameracontroller.h"
 #include "fake_uvc.h"
+#include "requestlog.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -38,31 +39,7 @@ fake_uvc::Camera camera(const char *product, int offset = 0)
     return c;
 }
 
-// The control requests since the last clear, as "function(arg,...)", the
-// camera layer's presence check before a close left out.
-QStringList requests()
-{
-    QStringList out;
-    for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
-        if (call.function == "uvc_get_ctrl")
-            continue;
-        QStringList args;
-        for (long arg : call.args)
-            args << QString::number(arg);
-        out << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
-    }
-    return out;
-}
-
-QString roll(int code) { return QStringLiteral("uvc_set_roll_abs(%1)").arg(code); }
-
-QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
-{
-    return QStringLiteral("uvc_set_pantilt_rel(%1,%2,%3,%4)").arg(pan).arg(panSpeed).arg(tilt).arg(tiltSpeed);
-}
-
-const QString kStop = pantilt(0, 0, 0, 0);
-const QStringList kStops{kStop, kStop, kStop, kStop};
+const QStringList kStops{kPanTiltStop, kPanTiltStop, kPanTiltStop, kPanTiltStop};
 
 // Lists the fake's cameras and opens the first, then forgets the calls.
 void openFirst(CameraController &controller)

@@ -10,6 +10,7 @@
 #include "mainwindow.h"
 #include "uvcsession.h"
 #include "uidriver.h"
+#include "wiretext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,25 +42,6 @@ constexpr std::uint8_t kFocusRel = 0x07;
 constexpr std::uint8_t kZoomRel = 0x0C;
 constexpr std::uint8_t kPanTiltRel = 0x0E;
 constexpr std::uint8_t kRoll = 0x0F;
-
-inline QString hexBytes(const Bytes &data)
-{
-    QStringList bytes;
-    for (std::uint8_t b : data)
-        bytes << QString::asprintf("%02X", b);
-    return bytes.join(' ');
-}
-
-// "21 01 0E00 0100 0004 [FF 0F 01 0A]", with " stall" etc. unless ok.
-inline QString describe(const Request &r)
-{
-    QString s = QString::asprintf("%02X %02X %04X %04X %04X [", r.bmRequestType, r.bRequest,
-                                  r.wValue, r.wIndex, r.wLength)
-                + hexBytes(r.data) + ']';
-    if (r.outcome != emucam::Outcome::Ok)
-        s += ' ' + QString::fromStdString(emucam::outcomeName(r.outcome));
-    return s;
-}
 
 inline QString setCur(std::uint16_t entity, std::uint8_t selector, const Bytes &data)
 {
@@ -125,8 +107,8 @@ inline QStringList stringReads(bool serial = true)
     for (int index : {3, 1, 2}) {
         if (index == 3 && !serial)
             continue;
-        out << QStringLiteral("80 06 0300 0000 0004");
-        out << QString::asprintf("80 06 %04X 0409 00FF", 0x0300 | index);
+        out << setupText(0x80, 0x06, 0x0300, 0x0000, 0x0004);
+        out << setupText(0x80, 0x06, std::uint16_t(0x0300 | index), 0x0409, 0x00FF);
     }
     return out;
 }
@@ -143,11 +125,11 @@ inline QStringList loadReads()
     QStringList out;
     for (const Read &r : reads)
         for (int code : {0x81, 0x82, 0x83, 0x87})
-            out << QString::asprintf("A1 %02X %04X 0200 %04X", code, r.selector << 8, r.length);
+            out << setupText(0xA1, std::uint8_t(code), std::uint16_t(r.selector << 8), 0x0200,
+                             std::uint16_t(r.length));
     return out;
 }
 
-// Closes every modal box as soon as it is up and remembers what it said.
 // One window per test in front of the cameras the test adds; the cameras
 // are unplugged afterwards. The program never deletes its camera object, so
 // a window's camera stays held until it is unplugged.
@@ -189,6 +171,14 @@ public:
         bus.clearLogs();
     }
 
+    // Unplugs camera `id` and waits until libusb has taken in its removal.
+    bool unplugAndWait(int id)
+    {
+        const int devnum = bus.deviceNumber(id);
+        bus.unplug(id);
+        return libusbSawRemoval(devnum);
+    }
+
     // Waits until libusb has taken in the removal of a device: from then on
     // uvc_close on it would abort the process.
     bool libusbSawRemoval(int devnum) const
@@ -204,13 +194,7 @@ public:
         return true;
     }
 
-    template <class T> T *find(const char *name) const
-    {
-        T *widget = window->findChild<T *>(QString::fromLatin1(name));
-        if (!widget)
-            qFatal("no widget %s", name);
-        return widget;
-    }
+    template <class T> T *find(const char *name) const { return childNamed<T>(window.get(), name); }
     void openImagePanel() { click(find<QToolButton>("toolButton")); }
 
     // Every request that reached camera `id` since the last clear.
@@ -227,8 +211,7 @@ public:
     {
         QStringList out;
         for (const Request &r : bus.requests(id))
-            out << QString::asprintf("%02X %02X %04X %04X %04X", r.bmRequestType, r.bRequest,
-                                     r.wValue, r.wIndex, r.wLength);
+            out << setupText(r);
         return out;
     }
 

@@ -4,6 +4,7 @@
 // camera is left untouched; sound cameras still open. Runs under
 // umockdev-wrapper.
 
+#include "cameracontroller.h"
 #include "descriptorcheck.h"
 #include "emucam.h"
 #include "usbdevice.h"
@@ -145,12 +146,13 @@ class TestE2EDescriptors : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EDescriptors(EmulatedBus &bus) : bus(bus) {}
+    explicit TestE2EDescriptors(EmulatedBus &bus) : bus_(bus) {}
 
 private slots:
     void cleanup();
     void malformedCameraIsRefusedUntouched_data();
     void malformedCameraIsRefusedUntouched();
+    void refusalReachesTheController();
     void soundCameraOpensAndAnswers_data();
     void soundCameraOpensAndAnswers();
     void malformedProductStringListsTheCamera_data();
@@ -160,21 +162,21 @@ private slots:
 private:
     int add(const CameraConfig &config)
     {
-        const int id = bus.addCamera(config);
-        added.push_back(id);
+        const int id = bus_.addCamera(config);
+        added_.push_back(id);
         return id;
     }
 
-    EmulatedBus &bus;
-    std::vector<int> added;
+    EmulatedBus &bus_;
+    std::vector<int> added_;
 };
 
 void TestE2EDescriptors::cleanup()
 {
-    for (int id : added)
-        bus.unplug(id);
-    added.clear();
-    bus.clearLogs();
+    for (int id : added_)
+        bus_.unplug(id);
+    added_.clear();
+    bus_.clearLogs();
 }
 
 void TestE2EDescriptors::malformedCameraIsRefusedUntouched_data()
@@ -217,8 +219,27 @@ void TestE2EDescriptors::malformedCameraIsRefusedUntouched()
         QVERIFY(!device.StartMoveUp(5));
     }
     // uvc_open never ran: the kernel driver still holds the camera.
-    QVERIFY(!claimed(bus, cam));
-    QVERIFY(bus.state(cam).kernelDriverAttached);
+    QVERIFY(!claimed(bus_, cam));
+    QVERIFY(bus_.state(cam).kernelDriverAttached);
+}
+
+// What the status line shows for a refused camera comes from here.
+void TestE2EDescriptors::refusalReachesTheController()
+{
+    add(withConfiguration(controlFirst(cat({cameraTerminal(), processingUnit(40),
+                                            outputTerminal(kProcessingUnitId)}))));
+    CameraController controller;
+    QSignalSpy failed(&controller, &CameraController::openFailed);
+    std::vector<DeviceInfo> cameras;
+    QCOMPARE(controller.listCameras(cameras), CommandResult::Sent);
+    QCOMPARE(controller.chooseCamera(0), CommandResult::NoCamera);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(UVC_ERROR_INVALID_DEVICE));
+    const QString text = controller.openFailureText();
+    QVERIFY2(text.startsWith("malformed USB descriptors: ")
+                 && text.contains("processing unit declares 40 control bytes"),
+             qPrintable(text));
+    QVERIFY(!controller.isOpen());
 }
 
 void TestE2EDescriptors::soundCameraOpensAndAnswers_data()
@@ -242,9 +263,9 @@ void TestE2EDescriptors::soundCameraOpensAndAnswers()
     USBDevice device;
     QVERIFY(device.OpenDevice(0));
     QCOMPARE(device.open_refusal, std::string());
-    QVERIFY(claimed(bus, cam));
+    QVERIFY(claimed(bus_, cam));
     QVERIFY(device.OpenFlip());
-    QVERIFY(bus.state(cam).flip);
+    QVERIFY(bus_.state(cam).flip);
     device.CloseDevice();
 }
 
@@ -277,7 +298,7 @@ void TestE2EDescriptors::malformedProductStringListsTheCamera()
 void TestE2EDescriptors::configurationIsReadAtTheCamerasPlaceOnly()
 {
     const int cam = add(CameraConfig());
-    const int place = bus.deviceNumber(cam);
+    const int place = bus_.deviceNumber(cam);
     const auto config = descriptorcheck::readConfiguration(1, place, 0x8888);
     QVERIFY(config.has_value());
     QCOMPARE(int(config->interfaces.size()), 2);

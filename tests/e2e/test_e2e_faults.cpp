@@ -42,10 +42,10 @@ class TestE2EFaults : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EFaults(EmulatedBus &bus) : rig(bus) {}
+    explicit TestE2EFaults(EmulatedBus &bus) : rig_(bus) {}
 
 private slots:
-    void cleanup() { rig.finish(); }
+    void cleanup() { rig_.finish(); }
 
     void rejectedRequestChangesOnlyWhatTheRulesSay_data();
     void rejectedRequestChangesOnlyWhatTheRulesSay();
@@ -59,12 +59,12 @@ private:
     // The window still commands the camera: a zoom nudge and its stop.
     void zoomStillWorks(int cam)
     {
-        rig.bus.clearLogs();
-        dragSlider(rig.find<QSlider>("Slider_Zoom"), 8);
-        QCOMPARE(rig.wire(cam), (QStringList{zoom(1, 1), zoom(0, 5)}));
+        rig_.bus.clearLogs();
+        dragSlider(rig_.find<QSlider>("Slider_Zoom"), 8);
+        QCOMPARE(rig_.wire(cam), (QStringList{zoom(1, 1), zoom(0, 5)}));
     }
 
-    PanelRig rig;
+    PanelRig rig_;
 };
 
 void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay_data()
@@ -120,23 +120,23 @@ void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay_data()
 void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay()
 {
     QFETCH(StallCase, c);
-    const int cam = rig.addCamera();
-    rig.start();
-    rig.openImagePanel();
-    rig.bus.setFault(cam, c.control, Fault::Stall);
-    const CameraState before = rig.bus.state(cam);
-    const std::vector<std::int32_t> value = rig.bus.current(cam, c.control);
+    const int cam = rig_.addCamera();
+    rig_.start();
+    rig_.openImagePanel();
+    rig_.bus.setFault(cam, c.control, Fault::Stall);
+    const CameraState before = rig_.bus.state(cam);
+    const std::vector<std::int32_t> value = rig_.bus.current(cam, c.control);
     WarningCatcher catcher;
 
-    const QStringList expected = c.gesture(rig);
-    QCOMPARE(rig.wire(cam), expected);
-    const CameraState after = rig.bus.state(cam);
-    QCOMPARE(rig.bus.current(cam, c.control), value);
+    const QStringList expected = c.gesture(rig_);
+    QCOMPARE(rig_.wire(cam), expected);
+    const CameraState after = rig_.bus.state(cam);
+    QCOMPARE(rig_.bus.current(cam, c.control), value);
     QCOMPARE(after.pan, before.pan);
     QCOMPARE(after.tilt, before.tilt);
     QCOMPARE(after.flip, before.flip);
     QCOMPARE(catcher.boxes(), QStringList{});
-    c.check(rig);
+    c.check(rig_);
     if (QTest::currentTestFailed())
         return;
     zoomStillWorks(cam);
@@ -144,61 +144,59 @@ void TestE2EFaults::rejectedRequestChangesOnlyWhatTheRulesSay()
 
 void TestE2EFaults::rejectedLoadGoesOnAndResetSkipsTheUnreadDefault()
 {
-    const int cam = rig.addCamera();
-    rig.bus.setFault(cam, Control::Gamma, Fault::Stall);
-    rig.bus.setCurrent(cam, Control::Brightness, {30});
-    rig.start();
-    rig.openImagePanel();
+    const int cam = rig_.addCamera();
+    rig_.bus.setFault(cam, Control::Gamma, Fault::Stall);
+    rig_.bus.setCurrent(cam, Control::Brightness, {30});
+    rig_.start();
+    rig_.openImagePanel();
     // The gamma reads failed; the controls after gamma loaded all the same.
-    QCOMPARE(rig.find<QSlider>("Slider_Brightness")->value(), 30);
-    QCOMPARE(rig.find<QSlider>("Slider_Contrast")->maximum(),
+    QCOMPARE(rig_.find<QSlider>("Slider_Brightness")->value(), 30);
+    QCOMPARE(rig_.find<QSlider>("Slider_Contrast")->maximum(),
              defaultFields(Control::Contrast).front().max);
     // Nothing was read for gamma: no range, no number, and no slider to move.
-    auto *gamma = rig.find<QSlider>("Slider_Gamma");
+    auto *gamma = rig_.find<QSlider>("Slider_Gamma");
     QCOMPARE(gamma->maximum(), 0);
     QVERIFY(!gamma->isEnabled());
-    QCOMPARE(rig.find<QLineEdit>("v_gamma")->text(), QString());
+    QCOMPARE(rig_.find<QLineEdit>("v_gamma")->text(), QString());
 
-    click(rig.find<QPushButton>("BT_Reset"));
+    click(rig_.find<QPushButton>("BT_Reset"));
     // Seven defaults written, none for gamma, whose default was never read.
-    const QStringList wire = rig.wire(cam);
+    const QStringList wire = rig_.wire(cam);
     QCOMPARE(wire.size(), 7);
     QCOMPARE(wire.filter(QRegularExpression("^21 01 0900 ")), QStringList{});
     QCOMPARE(wire.filter("stall"), QStringList{});
-    QCOMPARE(rig.bus.current(cam, Control::Brightness).front(),
+    QCOMPARE(rig_.bus.current(cam, Control::Brightness).front(),
              defaultFields(Control::Brightness).front().def);
     zoomStillWorks(cam);
 }
 
 void TestE2EFaults::unpluggedCameraLeavesAWorkingWindow()
 {
-    const int cam = rig.addCamera();
-    rig.start();
-    rig.openImagePanel();
-    const int devnum = rig.bus.deviceNumber(cam);
-    rig.bus.unplug(cam);
-    QVERIFY(rig.libusbSawRemoval(devnum));
+    const int cam = rig_.addCamera();
+    rig_.start();
+    rig_.openImagePanel();
+    QVERIFY(rig_.unplugAndWait(cam));
     WarningCatcher catcher;
 
-    auto *joystick = rig.find<QWidget>("widget");
+    auto *joystick = rig_.find<QWidget>("widget");
     press(joystick, joystickUp());
     QTest::qWait(250);
     release(joystick, joystickUp());
-    auto *zoomSlider = rig.find<QSlider>("Slider_Zoom");
+    auto *zoomSlider = rig_.find<QSlider>("Slider_Zoom");
     dragSlider(zoomSlider, 10);
-    auto *brightness = rig.find<QSlider>("Slider_Brightness");
+    auto *brightness = rig_.find<QSlider>("Slider_Brightness");
     dragSlider(brightness, brightness->value() + 5);
     for (const char *button : {"BT_Flip", "BT_Menu", "BT_Reset", "BT_3"})
-        click(rig.find<QPushButton>(button));
-    QTest::keyClick(rig.find<QComboBox>("ComboBox_Flicker"), Qt::Key_Down);
+        click(rig_.find<QPushButton>(button));
+    QTest::keyClick(rig_.find<QComboBox>("ComboBox_Flicker"), Qt::Key_Down);
 
     // Every request failed quietly: nothing reached a camera, no box.
     QCOMPARE(catcher.boxes(), QStringList{});
-    QCOMPARE(rig.bus.requests().size(), std::size_t(0));
+    QCOMPARE(rig_.bus.requests().size(), std::size_t(0));
     // The panels went on with their own part.
     QCOMPARE(zoomSlider->value(), 7);
-    QCOMPARE(rig.find<QLineEdit>("v_brightness")->text(), QString::number(brightness->value()));
-    QVERIFY(!rig.bus.state(cam).plugged);
+    QCOMPARE(rig_.find<QLineEdit>("v_brightness")->text(), QString::number(brightness->value()));
+    QVERIFY(!rig_.bus.state(cam).plugged);
 }
 
 void TestE2EFaults::unplugThenChooseAnotherCamera()
@@ -206,40 +204,38 @@ void TestE2EFaults::unplugThenChooseAnotherCamera()
     CameraConfig a, b;
     a.product = std::string("Camera A");
     b.product = std::string("Camera B");
-    const int camA = rig.addCamera(a);
-    const int camB = rig.addCamera(b);
-    rig.start();
-    const int devnum = rig.bus.deviceNumber(camA);
-    rig.bus.unplug(camA);
-    QVERIFY(rig.libusbSawRemoval(devnum));
+    const int camA = rig_.addCamera(a);
+    const int camB = rig_.addCamera(b);
+    rig_.start();
+    QVERIFY(rig_.unplugAndWait(camA));
     WarningCatcher catcher;
 
     // The open camera is gone: letting it go must not reach uvc_close,
     // which aborts in Debian's libusb once it has seen the removal.
-    auto *selector = rig.find<QComboBox>("Box_Camera_USB");
+    auto *selector = rig_.find<QComboBox>("Box_Camera_USB");
     QTest::keyClick(selector, Qt::Key_Down);
     QCOMPARE(selector->currentText(), QStringLiteral("Camera B"));
 
     QCOMPARE(catcher.boxes(), QStringList{});
     // The chosen camera is the one opened and loaded, although the
     // unplugged one no longer counts in a fresh device list.
-    QVERIFY(rig.bus.state(camB).interfaceClaimed);
-    QCOMPARE(rig.setups(camB).mid(rig.setups(camB).size() - 36), loadReads());
-    rig.bus.clearLogs();
-    rig.openImagePanel();
-    click(rig.find<QPushButton>("BT_Mirror"));
-    QCOMPARE(rig.wire(camB), QStringList{roll(1)});
-    QVERIFY(rig.bus.state(camB).mirror);
+    QVERIFY(rig_.bus.state(camB).interfaceClaimed);
+    QCOMPARE(rig_.setups(camB).mid(rig_.setups(camB).size() - 36), loadReads());
+    rig_.bus.clearLogs();
+    rig_.openImagePanel();
+    click(rig_.find<QPushButton>("BT_Mirror"));
+    QCOMPARE(rig_.wire(camB), QStringList{roll(1)});
+    QVERIFY(rig_.bus.state(camB).mirror);
     QCOMPARE(catcher.boxes(), QStringList{});
 }
 
 void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
 {
-    const int cam = rig.addCamera();
-    rig.start();
-    rig.openImagePanel();
-    rig.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
-    auto *slider = rig.find<QSlider>("Slider_Brightness");
+    const int cam = rig_.addCamera();
+    rig_.start();
+    rig_.openImagePanel();
+    rig_.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
+    auto *slider = rig_.find<QSlider>("Slider_Brightness");
     const QPoint handle = handleCentre(slider);
     press(slider, handle);
 
@@ -248,11 +244,11 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
     constexpr auto kDelay = 400ms;
     std::atomic<bool> pending{false};
     std::thread unplugger([&] {
-        pending = rig.bus.waitForEvent(
+        pending = rig_.bus.waitForEvent(
             [](const Event &e) { return e.control == "brightness" && e.outcome == Outcome::Pending; },
             5s);
         std::this_thread::sleep_for(kDelay);
-        rig.bus.unplug(cam);
+        rig_.bus.unplug(cam);
     });
     QElapsedTimer clock;
     clock.start();
@@ -263,18 +259,18 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
     QVERIFY(pending);
     QVERIFY2(blocked >= std::chrono::milliseconds(kDelay).count(),
              qPrintable(QString("the move returned after %1 ms").arg(blocked)));
-    const std::vector<Request> wire = rig.bus.requests(cam);
+    const std::vector<Request> wire = rig_.bus.requests(cam);
     QCOMPARE(int(wire.size()), 1);
     QCOMPARE(wire.front().outcome, Outcome::NoDevice);
     // The call failed; the window goes on.
     WarningCatcher catcher;
     release(slider, handle + QPoint(3, 0));
-    QCOMPARE(rig.find<QLineEdit>("v_brightness")->text(), QString::number(slider->value()));
-    click(rig.find<QPushButton>("BT_Flip"));
-    dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
-    QCOMPARE(rig.find<QSlider>("Slider_Zoom")->value(), 7);
+    QCOMPARE(rig_.find<QLineEdit>("v_brightness")->text(), QString::number(slider->value()));
+    click(rig_.find<QPushButton>("BT_Flip"));
+    dragSlider(rig_.find<QSlider>("Slider_Zoom"), 9);
+    QCOMPARE(rig_.find<QSlider>("Slider_Zoom")->value(), 7);
     QCOMPARE(catcher.boxes(), QStringList{});
-    QCOMPARE(int(rig.bus.requests(cam).size()), 1);
+    QCOMPARE(int(rig_.bus.requests(cam).size()), 1);
 }
 
 // A camera that never answers holds the window for the controller's
@@ -282,14 +278,14 @@ void TestE2EFaults::unansweredControlBlocksUntilUnplugged()
 // not closed on the way out, and unplugging it lets the window go on.
 void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
 {
-    const int cam = rig.addCamera();
-    rig.start();
-    rig.openImagePanel();
-    rig.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
-    auto *controller = rig.window->findChild<CameraController *>();
+    const int cam = rig_.addCamera();
+    rig_.start();
+    rig_.openImagePanel();
+    rig_.bus.setFault(cam, Control::Brightness, Fault::NoAnswer);
+    auto *controller = rig_.window->findChild<CameraController *>();
     WarningCatcher catcher;
 
-    auto *slider = rig.find<QSlider>("Slider_Brightness");
+    auto *slider = rig_.find<QSlider>("Slider_Brightness");
     QElapsedTimer clock;
     clock.start();
     emit slider->sliderMoved(slider->value() + 1);
@@ -298,11 +294,11 @@ void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
     QVERIFY2(held < 2000, qPrintable(QString("held for %1 ms").arg(held)));
     QVERIFY(!controller->isAnswering());
 
-    click(rig.find<QPushButton>("BT_Flip"));
-    dragSlider(rig.find<QSlider>("Slider_Zoom"), 9);
+    click(rig_.find<QPushButton>("BT_Flip"));
+    dragSlider(rig_.find<QSlider>("Slider_Zoom"), 9);
     // The close button ends the event loop as ever; quitting lets the camera
     // be, instead of waiting to hand it back.
-    QTimer::singleShot(0, [this] { click(rig.find<QPushButton>("BT_Close")); });
+    QTimer::singleShot(0, [this] { click(rig_.find<QPushButton>("BT_Close")); });
     QTimer watchdog;
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(5000);
@@ -311,14 +307,14 @@ void TestE2EFaults::unansweredControlHoldsTheWindowOnlyForTheDeadline()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(quitting.elapsed() < 2000);
     QCOMPARE(catcher.boxes(), QStringList{});
-    const std::vector<Request> wire = rig.bus.requests(cam);
+    const std::vector<Request> wire = rig_.bus.requests(cam);
     QCOMPARE(int(wire.size()), 1);
     QCOMPARE(wire.front().outcome, Outcome::Pending);
-    QVERIFY(rig.bus.state(cam).interfaceClaimed);
+    QVERIFY(rig_.bus.state(cam).interfaceClaimed);
 
-    rig.bus.unplug(cam);
+    rig_.bus.unplug(cam);
     QTRY_VERIFY(controller->isAnswering());
-    QCOMPARE(rig.bus.requests(cam).front().outcome, Outcome::NoDevice);
+    QCOMPARE(rig_.bus.requests(cam).front().outcome, Outcome::NoDevice);
 }
 
 int main(int argc, char **argv)

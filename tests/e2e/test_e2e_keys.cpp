@@ -30,7 +30,7 @@ class TestE2EKeys : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EKeys(EmulatedBus &bus) : rig(bus) {}
+    explicit TestE2EKeys(EmulatedBus &bus) : rig_(bus) {}
 
 private slots:
     void init()
@@ -38,7 +38,7 @@ private slots:
         ai_flag = 1;
         af_flag = 0;
     }
-    void cleanup() { rig.finish(); }
+    void cleanup() { rig_.finish(); }
 
     void keysOnTheWire_data()
     {
@@ -77,10 +77,10 @@ private slots:
         QFETCH(QStringList, released);
         const int cam = start();
         QTest::keyPress(keyTarget(), Qt::Key(key), modifiers);
-        QCOMPARE(rig.wire(cam), held);
-        rig.bus.clearLogs();
+        QCOMPARE(rig_.wire(cam), held);
+        rig_.bus.clearLogs();
         QTest::keyRelease(keyTarget(), Qt::Key(key), modifiers);
-        QCOMPARE(rig.wire(cam), released);
+        QCOMPARE(rig_.wire(cam), released);
     }
 
     // What the camera does: it moves while the keys are down, along the
@@ -91,31 +91,31 @@ private slots:
         const int cam = start();
         QTest::keyPress(keyTarget(), Qt::Key_Right);
         QTest::keyPress(keyTarget(), Qt::Key_Down);
-        CameraState s = rig.bus.state(cam);
+        CameraState s = rig_.bus.state(cam);
         QCOMPARE(s.pan, (Motion{1, 12}));
         QCOMPARE(s.tilt, (Motion{-1, 8}));
         QTest::keyRelease(keyTarget(), Qt::Key_Down);
         QTest::keyRelease(keyTarget(), Qt::Key_Right);
-        s = rig.bus.state(cam);
+        s = rig_.bus.state(cam);
         QCOMPARE(s.pan, (Motion{0, 0}));
         QCOMPARE(s.tilt, (Motion{0, 0}));
 
         QTest::keyClick(keyTarget(), Qt::Key_F);
         QTest::keyClick(keyTarget(), Qt::Key_M);
         QTest::keyClick(keyTarget(), Qt::Key_M);
-        s = rig.bus.state(cam);
+        s = rig_.bus.state(cam);
         QVERIFY(s.flip);
         QVERIFY(!s.mirror);
-        QVERIFY(rig.find<QAbstractButton>("BT_Flip")->isChecked());
-        QVERIFY(!rig.find<QAbstractButton>("BT_Mirror")->isChecked());
+        QVERIFY(rig_.find<QAbstractButton>("BT_Flip")->isChecked());
+        QVERIFY(!rig_.find<QAbstractButton>("BT_Mirror")->isChecked());
 
         const Position there{36000, -18000, 4000, 0};
-        rig.bus.setCurrent(cam, Control::PanTiltAbsolute, {there.pan, there.tilt});
-        rig.bus.setCurrent(cam, Control::ZoomAbsolute, {there.zoom});
+        rig_.bus.setCurrent(cam, Control::PanTiltAbsolute, {there.pan, there.tilt});
+        rig_.bus.setCurrent(cam, Control::ZoomAbsolute, {there.zoom});
         QTest::keyClick(keyTarget(), Qt::Key_7, Qt::ControlModifier);
         QTest::keyClick(keyTarget(), Qt::Key_H);
         QTest::keyClick(keyTarget(), Qt::Key_7);
-        s = rig.bus.state(cam);
+        s = rig_.bus.state(cam);
         QCOMPARE(s.presets.at(7), there);
         QCOMPARE(s.lastRecalled, 7);
         QCOMPARE(s.position, there);
@@ -124,16 +124,16 @@ private slots:
 private:
     int start()
     {
-        const int cam = rig.addCamera();
-        rig.start();
-        rig.window->activateWindow();
-        if (!QTest::qWaitForWindowActive(rig.window.get()))
+        const int cam = rig_.addCamera();
+        rig_.start();
+        rig_.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(rig_.window.get()))
             qFatal("the window did not become active");
-        rig.bus.clearLogs();
+        rig_.bus.clearLogs();
         return cam;
     }
 
-    PanelRig rig;
+    PanelRig rig_;
 };
 
 int main(int argc, char **argv)

@@ -74,7 +74,7 @@ class TestE2EPanel : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EPanel(EmulatedBus &bus) : rig(bus) {}
+    explicit TestE2EPanel(EmulatedBus &bus) : rig_(bus) {}
 
 private slots:
     void init()
@@ -83,7 +83,7 @@ private slots:
         ai_flag = 1;
         af_flag = 0;
     }
-    void cleanup() { rig.finish(); }
+    void cleanup() { rig_.finish(); }
 
     void startUpBehindAWebcam();
     void joystickDirections_data();
@@ -105,34 +105,34 @@ private slots:
 private:
     int startWithCamera(const CameraConfig &config = CameraConfig())
     {
-        const int cam = rig.addCamera(config);
-        rig.start();
+        const int cam = rig_.addCamera(config);
+        rig_.start();
         return cam;
     }
 
-    PanelRig rig;
+    PanelRig rig_;
 };
 
 void TestE2EPanel::startUpBehindAWebcam()
 {
-    const int webcam = rig.addWebcam();
+    const int webcam = rig_.addWebcam();
     CameraConfig a, b;
     a.product = std::string("PTZ Cam A");
     a.vendorId = 0x2bd9;
     b.product = std::string("PTZ Cam B");
-    const int camA = rig.addCamera(a), camB = rig.addCamera(b);
+    const int camA = rig_.addCamera(a), camB = rig_.addCamera(b);
     for (const auto &[control, value] : kMovedValues)
-        rig.bus.setCurrent(camA, control, {value});
-    rig.bus.clearLogs();
+        rig_.bus.setCurrent(camA, control, {value});
+    rig_.bus.clearLogs();
 
     QElapsedTimer clock;
     clock.start();
-    rig.window = std::make_unique<MainWindow>();
-    rig.window->show();
+    rig_.window = std::make_unique<MainWindow>();
+    rig_.window->show();
     QTest::qWait(300);
-    QVERIFY2(rig.bus.requests().empty(), "a camera was touched before the start-up delay");
-    QTRY_VERIFY_WITH_TIMEOUT(rig.bus.state(camA).interfaceClaimed
-                                 && rig.setups(camA).size() == 2 * (12 + 36) + 7, 5000);
+    QVERIFY2(rig_.bus.requests().empty(), "a camera was touched before the start-up delay");
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.bus.state(camA).interfaceClaimed
+                                 && rig_.setups(camA).size() == 2 * (12 + 36) + 7, 5000);
     QVERIFY(clock.elapsed() >= 450);
 
     // Enumeration reads every device's strings; each open reads those of the
@@ -140,27 +140,27 @@ void TestE2EPanel::startUpBehindAWebcam()
     // more; a close is preceded by the presence check.
     const QStringList strings = stringReads();
     const QStringList open = strings + strings + loadReads();
-    QCOMPARE(rig.setups(webcam), stringReads(false) + stringReads(false) + stringReads(false));
-    QCOMPARE(rig.setups(camA), strings + open + QStringList{kProbeSetup} + open);
-    QCOMPARE(rig.setups(camB), strings);
-    QCOMPARE(rig.wire(camA).filter("stall"), QStringList{});
+    QCOMPARE(rig_.setups(webcam), stringReads(false) + stringReads(false) + stringReads(false));
+    QCOMPARE(rig_.setups(camA), strings + open + QStringList{kProbeSetup} + open);
+    QCOMPARE(rig_.setups(camB), strings);
+    QCOMPARE(rig_.wire(camA).filter("stall"), QStringList{});
 
-    auto *selector = rig.find<QComboBox>("Box_Camera_USB");
+    auto *selector = rig_.find<QComboBox>("Box_Camera_USB");
     QCOMPARE(selector->count(), 2);
     QCOMPARE(selector->itemText(0), QStringLiteral("PTZ Cam A"));
     QCOMPARE(selector->itemText(1), QStringLiteral("PTZ Cam B"));
-    const CameraState state = rig.bus.state(camA);
+    const CameraState state = rig_.bus.state(camA);
     QVERIFY(!state.kernelDriverAttached);
-    QVERIFY(!rig.bus.state(camB).interfaceClaimed);
+    QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
 
     // The sliders carry the camera's own ranges and current values.
     for (const ImageControl &c : kImageControls) {
-        auto *slider = rig.find<QSlider>(c.slider);
-        const int current = rig.bus.current(camA, c.control).front();
+        auto *slider = rig_.find<QSlider>(c.slider);
+        const int current = rig_.bus.current(camA, c.control).front();
         QCOMPARE(slider->minimum(), field(c.control).min);
         QCOMPARE(slider->maximum(), field(c.control).max);
         QCOMPARE(slider->value(), current);
-        QCOMPARE(rig.find<QLineEdit>(c.field)->text(), QString::number(current));
+        QCOMPARE(rig_.find<QLineEdit>(c.field)->text(), QString::number(current));
     }
 }
 
@@ -201,24 +201,24 @@ void TestE2EPanel::joystickDirections()
 {
     QFETCH(JoystickCase, c);
     const int cam = startWithCamera();
-    auto *joystick = rig.find<QWidget>("widget");
+    auto *joystick = rig_.find<QWidget>("widget");
 
     press(joystick, c.pointer);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.wire(cam).size(), c.held.size(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig_.wire(cam).size(), c.held.size(), 2000);
     // Held still: the ticks repeat every 100 ms and nothing more is sent.
     QTest::qWait(250);
-    QCOMPARE(rig.wire(cam), c.held);
-    const CameraState moving = rig.bus.state(cam);
+    QCOMPARE(rig_.wire(cam), c.held);
+    const CameraState moving = rig_.bus.state(cam);
     QCOMPARE(moving.pan, c.pan);
     QCOMPARE(moving.tilt, c.tilt);
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
 
     release(joystick, c.pointer);
     QStringList stops;
     for (int i = 0; i < c.stopsOnRelease; ++i)
         stops << stop();
-    QCOMPARE(rig.wire(cam), stops);
-    const CameraState after = rig.bus.state(cam);
+    QCOMPARE(rig_.wire(cam), stops);
+    const CameraState after = rig_.bus.state(cam);
     QCOMPARE(after.pan, (Motion{0, 0}));
     QCOMPARE(after.tilt, (Motion{0, 0}));
 }
@@ -247,26 +247,26 @@ void TestE2EPanel::zoomAndFocusSpringBack()
     QFETCH(QStringList, dragged);
     QFETCH(QString, stopRequest);
     const int cam = startWithCamera();
-    auto *widget = rig.find<QSlider>(qPrintable(slider));
+    auto *widget = rig_.find<QSlider>(qPrintable(slider));
     const bool isZoom = slider == "Slider_Zoom";
     const auto motion = [&] {
-        const CameraState s = rig.bus.state(cam);
+        const CameraState s = rig_.bus.state(cam);
         return isZoom ? s.zoom : s.focus;
     };
 
     const QPoint at = grabAndDrag(widget, target);
     QCOMPARE(widget->value(), target);
-    QCOMPARE(rig.wire(cam), dragged);
+    QCOMPARE(rig_.wire(cam), dragged);
     const int distance = std::abs(target - 7);
     // Zoom +1 is tele, focus +1 is near: left of the centre is wide / near.
     const int direction = isZoom ? (target > 7 ? 1 : -1) : (target < 7 ? 1 : -1);
     QCOMPARE(motion(), (Motion{direction, distance}));
 
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     release(widget, at);
     QCOMPARE(widget->value(), 7);
     // The spring-back to the centre sends nothing; the release stops.
-    QCOMPARE(rig.wire(cam), QStringList{stopRequest});
+    QCOMPARE(rig_.wire(cam), QStringList{stopRequest});
     QCOMPARE(motion(), (Motion{0, 0}));
 }
 
@@ -294,53 +294,53 @@ void TestE2EPanel::rollCommands()
 {
     QFETCH(std::vector<RollStep>, steps);
     const int cam = startWithCamera();
-    rig.openImagePanel();
+    rig_.openImagePanel();
     for (const RollStep &step : steps) {
-        rig.bus.clearLogs();
-        click(rig.find<QAbstractButton>(step.button));
-        QCOMPARE(rig.wire(cam), QStringList{roll(step.code)});
-        QCOMPARE(rig.bus.state(cam).*step.flag, step.value);
+        rig_.bus.clearLogs();
+        click(rig_.find<QAbstractButton>(step.button));
+        QCOMPARE(rig_.wire(cam), QStringList{roll(step.code)});
+        QCOMPARE(rig_.bus.state(cam).*step.flag, step.value);
     }
 }
 
 void TestE2EPanel::presetsStoredAndRecalled()
 {
     const int cam = startWithCamera();
-    rig.openImagePanel();
+    rig_.openImagePanel();
     const Position there{36000, -18000, 4000, 0};
     const auto moveCamera = [&](const Position &p) {
-        rig.bus.setCurrent(cam, Control::PanTiltAbsolute, {p.pan, p.tilt});
-        rig.bus.setCurrent(cam, Control::ZoomAbsolute, {p.zoom});
+        rig_.bus.setCurrent(cam, Control::PanTiltAbsolute, {p.pan, p.tilt});
+        rig_.bus.setCurrent(cam, Control::ZoomAbsolute, {p.zoom});
     };
     const auto keypad = [&](const char *mode, const char *digit) {
         if (mode)
-            click(rig.find<QToolButton>(mode));
-        click(rig.find<QPushButton>(digit));
+            click(rig_.find<QToolButton>(mode));
+        click(rig_.find<QPushButton>(digit));
     };
 
     moveCamera(there);
     keypad("BT_Set", "BT_5");
-    QCOMPARE(rig.bus.state(cam).presets.at(5), there);
+    QCOMPARE(rig_.bus.state(cam).presets.at(5), there);
     // The store mode is one-shot: the next digit recalls.
-    click(rig.find<QPushButton>("BT_HOME"));
-    QCOMPARE(rig.wire(cam), (QStringList{roll(25), roll(9)}));
-    QCOMPARE(rig.bus.state(cam).position, (Position{0, 0, 4000, 0}));
+    click(rig_.find<QPushButton>("BT_HOME"));
+    QCOMPARE(rig_.wire(cam), (QStringList{roll(25), roll(9)}));
+    QCOMPARE(rig_.bus.state(cam).position, (Position{0, 0, 4000, 0}));
     moveCamera({0, 0, 0, 0});
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     keypad(nullptr, "BT_5");
-    QCOMPARE(rig.wire(cam), QStringList{roll(105)});
-    QCOMPARE(rig.bus.state(cam).position, there);
-    QCOMPARE(rig.bus.state(cam).lastRecalled, 5);
+    QCOMPARE(rig_.wire(cam), QStringList{roll(105)});
+    QCOMPARE(rig_.bus.state(cam).position, there);
+    QCOMPARE(rig_.bus.state(cam).lastRecalled, 5);
 
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     keypad("BT_Set", "BT_0");
     keypad("BT_Clear", "BT_5");
     keypad(nullptr, "BT_8");
-    QCOMPARE(rig.wire(cam), (QStringList{roll(20), roll(65), roll(108)}));
-    const CameraState s = rig.bus.state(cam);
+    QCOMPARE(rig_.wire(cam), (QStringList{roll(20), roll(65), roll(108)}));
+    const CameraState s = rig_.bus.state(cam);
     QVERIFY(!s.presets.count(5));
     QCOMPARE(s.presets.at(0), there);
-    QVERIFY(rig.bus.waitForText(cam, "preset 8 recall (empty)", std::chrono::milliseconds(0)));
+    QVERIFY(rig_.bus.waitForText(cam, "preset 8 recalled (empty)", std::chrono::milliseconds(0)));
     QCOMPARE(s.position, there);
 }
 
@@ -356,14 +356,14 @@ void TestE2EPanel::imageSlidersStayInTheCamerasRanges()
     QFETCH(int, row);
     const ImageControl &c = kImageControls[row];
     const int cam = startWithCamera();
-    rig.openImagePanel();
-    auto *slider = rig.find<QSlider>(c.slider);
-    auto *text = rig.find<QLineEdit>(c.field);
+    rig_.openImagePanel();
+    auto *slider = rig_.find<QSlider>(c.slider);
+    auto *text = rig_.find<QLineEdit>(c.field);
     const Field range = field(c.control);
     const int size = range.size;
 
     for (int end : {range.max, range.min}) {
-        rig.bus.clearLogs();
+        rig_.bus.clearLogs();
         QSignalSpy moved(slider, &QSlider::sliderMoved);
         dragSlider(slider, end);
         QCOMPARE(slider->value(), end);
@@ -374,21 +374,21 @@ void TestE2EPanel::imageSlidersStayInTheCamerasRanges()
         for (const QList<QVariant> &args : moved)
             expected << unitSet(c.selector, args.at(0).toInt(), size);
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(rig.wire(cam), expected);
-        QCOMPARE(rig.bus.current(cam, c.control), std::vector<std::int32_t>{end});
+        QCOMPARE(rig_.wire(cam), expected);
+        QCOMPARE(rig_.bus.current(cam, c.control), std::vector<std::int32_t>{end});
     }
 }
 
 void TestE2EPanel::resetWritesEveryDefault()
 {
     CameraConfig config;
-    const int cam = rig.addCamera(config);
+    const int cam = rig_.addCamera(config);
     for (const auto &[control, value] : kMovedValues)
-        rig.bus.setCurrent(cam, control, {value});
-    rig.start();
-    rig.openImagePanel();
+        rig_.bus.setCurrent(cam, control, {value});
+    rig_.start();
+    rig_.openImagePanel();
 
-    click(rig.find<QPushButton>("BT_Reset"));
+    click(rig_.find<QPushButton>("BT_Reset"));
     // Brightness, saturation and sharpness first, then the other five.
     const Control order[] = {Control::Brightness, Control::Saturation, Control::Sharpness,
                              Control::Contrast, Control::Hue, Control::Gamma,
@@ -398,39 +398,39 @@ void TestE2EPanel::resetWritesEveryDefault()
         for (const ImageControl &c : kImageControls)
             if (c.control == control)
                 expected << unitSet(c.selector, field(control).def);
-    QCOMPARE(rig.wire(cam), expected);
+    QCOMPARE(rig_.wire(cam), expected);
     for (const ImageControl &c : kImageControls) {
         const int def = field(c.control).def;
-        QCOMPARE(rig.bus.current(cam, c.control), std::vector<std::int32_t>{def});
-        QCOMPARE(rig.find<QSlider>(c.slider)->value(), def);
-        QCOMPARE(rig.find<QLineEdit>(c.field)->text(), QString::number(def));
+        QCOMPARE(rig_.bus.current(cam, c.control), std::vector<std::int32_t>{def});
+        QCOMPARE(rig_.find<QSlider>(c.slider)->value(), def);
+        QCOMPARE(rig_.find<QLineEdit>(c.field)->text(), QString::number(def));
     }
 }
 
 void TestE2EPanel::flicker()
 {
     const int cam = startWithCamera();
-    rig.openImagePanel();
-    auto *box = rig.find<QComboBox>("ComboBox_Flicker");
+    rig_.openImagePanel();
+    auto *box = rig_.find<QComboBox>("ComboBox_Flicker");
     WarningCatcher catcher;
     QCOMPARE(box->currentText(), QStringLiteral("50Hz"));
-    const auto frequency = [&] { return rig.bus.current(cam, Control::PowerLineFrequency).front(); };
+    const auto frequency = [&] { return rig_.bus.current(cam, Control::PowerLineFrequency).front(); };
 
     QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("60Hz"));
-    QCOMPARE(rig.wire(cam), QStringList{unitSet(0x05, 2, 1)});
+    QCOMPARE(rig_.wire(cam), QStringList{unitSet(0x05, 2, 1)});
     QCOMPARE(frequency(), 2);
 
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     QTest::keyClick(box, Qt::Key_Up);
-    QCOMPARE(rig.wire(cam), QStringList{unitSet(0x05, 1, 1)});
+    QCOMPARE(rig_.wire(cam), QStringList{unitSet(0x05, 1, 1)});
     QCOMPARE(frequency(), 1);
 
     // "OFF" sends nothing and shows nothing.
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     QTest::keyClick(box, Qt::Key_Up);
     QCOMPARE(box->currentText(), QStringLiteral("OFF"));
-    QCOMPARE(rig.wire(cam), QStringList{});
+    QCOMPARE(rig_.wire(cam), QStringList{});
     QCOMPARE(frequency(), 1);
     QCOMPARE(catcher.boxes(), QStringList{});
 }
@@ -438,75 +438,75 @@ void TestE2EPanel::flicker()
 void TestE2EPanel::autoWhiteBalance()
 {
     CameraConfig config;
-    const int cam = rig.addCamera(config);
-    rig.bus.setCurrent(cam, Control::WhiteBalanceTemperatureAuto, {0});
-    rig.start();
-    rig.openImagePanel();
-    auto *box = rig.find<QCheckBox>("Cb_WB");
-    auto *wb = rig.find<QSlider>("Slider_WB");
+    const int cam = rig_.addCamera(config);
+    rig_.bus.setCurrent(cam, Control::WhiteBalanceTemperatureAuto, {0});
+    rig_.start();
+    rig_.openImagePanel();
+    auto *box = rig_.find<QCheckBox>("Cb_WB");
+    auto *wb = rig_.find<QSlider>("Slider_WB");
     dragSlider(wb, 5500);   // the user's own value, to be replaced
     QVERIFY(wb->value() >= 5500);
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
 
     click(box);
-    QCOMPARE(rig.wire(cam), QStringList{unitSet(0x0B, 1, 1)});
-    QCOMPARE(rig.bus.current(cam, Control::WhiteBalanceTemperatureAuto).front(), 1);
+    QCOMPARE(rig_.wire(cam), QStringList{unitSet(0x0B, 1, 1)});
+    QCOMPARE(rig_.bus.current(cam, Control::WhiteBalanceTemperatureAuto).front(), 1);
     QVERIFY(!wb->isEnabled());
 
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     click(box);
     const int def = field(Control::WhiteBalanceTemperature).def;
-    QCOMPARE(rig.wire(cam), (QStringList{unitSet(0x0B, 0, 1), unitSet(0x0A, def)}));
-    QCOMPARE(rig.bus.current(cam, Control::WhiteBalanceTemperatureAuto).front(), 0);
-    QCOMPARE(rig.bus.current(cam, Control::WhiteBalanceTemperature).front(), def);
+    QCOMPARE(rig_.wire(cam), (QStringList{unitSet(0x0B, 0, 1), unitSet(0x0A, def)}));
+    QCOMPARE(rig_.bus.current(cam, Control::WhiteBalanceTemperatureAuto).front(), 0);
+    QCOMPARE(rig_.bus.current(cam, Control::WhiteBalanceTemperature).front(), def);
     QVERIFY(wb->isEnabled());
     QCOMPARE(wb->value(), def);
-    QCOMPARE(rig.find<QLineEdit>("v_wb")->text(), QString::number(def));
+    QCOMPARE(rig_.find<QLineEdit>("v_wb")->text(), QString::number(def));
 }
 
 void TestE2EPanel::cameraSwitchHandsTheFirstBack()
 {
-    const int webcam = rig.addWebcam();
-    const int first = rig.addCamera();
+    const int webcam = rig_.addWebcam();
+    const int first = rig_.addCamera();
     CameraConfig other;
     other.product = std::string("Second Camera");
     other.fields[Control::Saturation] = {{2, false, 0, 200, 1, 100, 150}};
-    const int second = rig.addCamera(other);
-    rig.start();
-    rig.openImagePanel();
+    const int second = rig_.addCamera(other);
+    rig_.start();
+    rig_.openImagePanel();
     // Left in a state that the next camera must not inherit.
-    click(rig.find<QPushButton>("BT_Menu"));
-    QVERIFY(rig.bus.state(first).menu);
-    rig.bus.clearLogs();
+    click(rig_.find<QPushButton>("BT_Menu"));
+    QVERIFY(rig_.bus.state(first).menu);
+    rig_.bus.clearLogs();
 
-    auto *selector = rig.find<QComboBox>("Box_Camera_USB");
+    auto *selector = rig_.find<QComboBox>("Box_Camera_USB");
     QTest::keyClick(selector, Qt::Key_Down);
     QCOMPARE(selector->currentIndex(), 1);
 
     // The first camera: checked for presence, closed, handed back to its
     // kernel driver.
-    QCOMPARE(rig.wire(first).mid(0, 1), QStringList{probe()});
-    QCOMPARE(rig.setups(first).mid(1), stringReads());   // read on the way to the second
-    const CameraState released = rig.bus.state(first);
+    QCOMPARE(rig_.wire(first).mid(0, 1), QStringList{probe()});
+    QCOMPARE(rig_.setups(first).mid(1), stringReads());   // read on the way to the second
+    const CameraState released = rig_.bus.state(first);
     QVERIFY(released.kernelDriverAttached);
     QVERIFY(!released.interfaceClaimed);
-    QVERIFY(rig.bus.waitForText(first, "kernel driver attached", std::chrono::milliseconds(0)));
-    QCOMPARE(rig.setups(webcam), stringReads(false));
+    QVERIFY(rig_.bus.waitForText(first, "kernel driver attached", std::chrono::milliseconds(0)));
+    QCOMPARE(rig_.setups(webcam), stringReads(false));
     // The second: opened and loaded.
-    QCOMPARE(rig.setups(second), stringReads() + stringReads() + loadReads());
-    const CameraState taken = rig.bus.state(second);
+    QCOMPARE(rig_.setups(second), stringReads() + stringReads() + loadReads());
+    const CameraState taken = rig_.bus.state(second);
     QVERIFY(!taken.kernelDriverAttached);
     QVERIFY(taken.interfaceClaimed);
-    auto *saturation = rig.find<QSlider>("Slider_Saturation");
+    auto *saturation = rig_.find<QSlider>("Slider_Saturation");
     QCOMPARE(saturation->maximum(), 200);
     QCOMPARE(saturation->value(), 150);
-    QCOMPARE(rig.find<QLineEdit>("v_saturation")->text(), QStringLiteral("150"));
+    QCOMPARE(rig_.find<QLineEdit>("v_saturation")->text(), QStringLiteral("150"));
 
     // The menu is taken as shut on the new camera: the first click opens it.
-    rig.bus.clearLogs();
-    click(rig.find<QPushButton>("BT_Menu"));
-    QCOMPARE(rig.wire(second), QStringList{roll(10)});
-    QCOMPARE(rig.wire(first), QStringList{});
+    rig_.bus.clearLogs();
+    click(rig_.find<QPushButton>("BT_Menu"));
+    QCOMPARE(rig_.wire(second), QStringList{roll(10)});
+    QCOMPARE(rig_.wire(first), QStringList{});
 }
 
 void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack_data()
@@ -521,26 +521,24 @@ void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack()
 {
     QFETCH(bool, unplugged);
     const int cam = startWithCamera();
-    QVERIFY(!rig.bus.state(cam).kernelDriverAttached);
+    QVERIFY(!rig_.bus.state(cam).kernelDriverAttached);
     if (unplugged) {
-        const int devnum = rig.bus.deviceNumber(cam);
-        rig.bus.unplug(cam);
-        QVERIFY(rig.libusbSawRemoval(devnum));
+        QVERIFY(rig_.unplugAndWait(cam));
     }
 
     // The application's own loop, as the program runs it.
-    QTimer::singleShot(0, this, [this] { click(rig.find<QPushButton>("BT_Close")); });
+    QTimer::singleShot(0, this, [this] { click(rig_.find<QPushButton>("BT_Close")); });
     QTimer watchdog;
     connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     watchdog.start(5000);
     QCOMPARE(QApplication::exec(), 0);
 
-    const CameraState state = rig.bus.state(cam);
+    const CameraState state = rig_.bus.state(cam);
     QVERIFY(!state.interfaceClaimed);
     if (unplugged) {
-        QCOMPARE(rig.wire(cam), QStringList{});
+        QCOMPARE(rig_.wire(cam), QStringList{});
     } else {
-        QCOMPARE(rig.wire(cam), QStringList{probe()});
+        QCOMPARE(rig_.wire(cam), QStringList{probe()});
         QVERIFY(state.kernelDriverAttached);
     }
 }

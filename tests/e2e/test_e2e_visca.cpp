@@ -103,7 +103,7 @@ class TestE2EVisca : public QObject
     Q_OBJECT
 
 public:
-    explicit TestE2EVisca(EmulatedBus &bus) : rig(bus) {}
+    explicit TestE2EVisca(EmulatedBus &bus) : rig_(bus) {}
 
 private slots:
     // One window and one camera for all: every window a test process makes
@@ -111,15 +111,15 @@ private slots:
     // camera object), and the umockdev preload tracks only so many.
     void initTestCase()
     {
-        cam = rig.addCamera();
-        rig.start();
-        startServer(rig.window->cameraController());
+        cam_ = rig_.addCamera();
+        rig_.start();
+        startServer(rig_.window->cameraController());
     }
-    void init() { rig.bus.clearLogs(); }
+    void init() { rig_.bus.clearLogs(); }
     void cleanupTestCase()
     {
-        service.reset();
-        rig.finish();
+        service_.reset();
+        rig_.finish();
     }
 
     void commandsOnTheWire_data();
@@ -141,15 +141,15 @@ private:
     int runPtzctl(const QStringList &args, QString *out = nullptr, QString *err = nullptr);
     void startServer(CameraController &controller)
     {
-        service = std::make_unique<ViscaService>(controller);
+        service_ = std::make_unique<ViscaService>(controller);
         QString error;
-        QVERIFY2(service->start({QHostAddress::LocalHost, 0, 0, 0}, &error), qPrintable(error));
+        QVERIFY2(service_->start({QHostAddress::LocalHost, 0, 0, 0}, &error), qPrintable(error));
     }
-    quint16 tcpPort() { return service->server().tcpPort(); }
+    quint16 tcpPort() { return service_->server().tcpPort(); }
 
-    PanelRig rig;
-    int cam = -1;
-    std::unique_ptr<ViscaService> service;
+    PanelRig rig_;
+    int cam_ = -1;
+    std::unique_ptr<ViscaService> service_;
 };
 
 void TestE2EVisca::commandsOnTheWire_data()
@@ -228,20 +228,20 @@ void TestE2EVisca::commandsOnTheWire()
     TcpClient client;
     QVERIFY(client.connectTo(tcpPort()));
     QCOMPARE(client.send(message, replies.size()), hexes(replies));
-    QCOMPARE(rig.wire(cam), wire);
+    QCOMPARE(rig_.wire(cam_), wire);
 }
 
 // Positions come from the camera's absolute zoom and focus controls.
 void TestE2EVisca::zoomAndFocusPositions()
 {
-    rig.bus.setCurrent(cam, Control::ZoomAbsolute, {0x1234});
-    rig.bus.setCurrent(cam, Control::FocusAbsolute, {0x00AB});
-    rig.bus.clearLogs();
+    rig_.bus.setCurrent(cam_, Control::ZoomAbsolute, {0x1234});
+    rig_.bus.setCurrent(cam_, Control::FocusAbsolute, {0x00AB});
+    rig_.bus.clearLogs();
     TcpClient client;
     QVERIFY(client.connectTo(tcpPort()));
     QCOMPARE(client.send(hx("81 09 04 47 FF"), 1), hexes({"90 50 01 02 03 04 FF"}));
     QCOMPARE(client.send(hx("81 09 04 48 FF"), 1), hexes({"90 50 00 00 0A 0B FF"}));
-    QCOMPARE(rig.setups(cam), (QStringList{"A1 81 0B00 0100 0002", "A1 81 0600 0100 0002"}));
+    QCOMPARE(rig_.setups(cam_), (QStringList{"A1 81 0B00 0100 0002", "A1 81 0600 0100 0002"}));
 }
 
 // A network command changes the window's state as the same click would.
@@ -249,33 +249,33 @@ void TestE2EVisca::networkCommandsShowInTheWindow()
 {
     TcpClient client;
     QVERIFY(client.connectTo(tcpPort()));
-    auto *af = rig.find<QAbstractButton>("BT_AF");
+    auto *af = rig_.find<QAbstractButton>("BT_AF");
     QCOMPARE(af->text(), QString("AF"));
     QCOMPARE(client.send(hx("81 01 04 38 03 FF"), 2), hexes(kDone));
     QCOMPARE(af->text(), QString("MF"));
     // Flip is on now, and shows so: the window's flip button turns it off.
-    auto *flip = rig.find<QPushButton>("BT_Flip");
+    auto *flip = rig_.find<QPushButton>("BT_Flip");
     QVERIFY(!flip->isChecked());
     QCOMPARE(client.send(hx("81 01 04 66 02 FF"), 2), hexes(kDone));
     QVERIFY(flip->isChecked());
-    rig.openImagePanel();
-    rig.bus.clearLogs();
+    rig_.openImagePanel();
+    rig_.bus.clearLogs();
     click(flip);
-    QCOMPARE(rig.wire(cam), QStringList{roll(4)});
+    QCOMPARE(rig_.wire(cam_), QStringList{roll(4)});
     QVERIFY(!flip->isChecked());
     // The focus inquiry reports what the window shows, whoever set it.
     QCOMPARE(client.send(hx("81 09 04 38 FF"), 1), hexes({"90 50 03 FF"}));
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     click(af);
     QCOMPARE(af->text(), QString("AF"));
-    QCOMPARE(rig.wire(cam), QStringList{roll(7)});
+    QCOMPARE(rig_.wire(cam_), QStringList{roll(7)});
     QCOMPARE(client.send(hx("81 09 04 38 FF"), 1), hexes({"90 50 02 FF"}));
 }
 
 // The exchanges of the two UDP clients whose packets the notes record.
 void TestE2EVisca::sonyFramingSequencesAndReset()
 {
-    const quint16 port = service->server().ipUdpPort();
+    const quint16 port = service_->server().ipUdpPort();
     UdpClient sony;
     QCOMPARE(sony.send(hx("02 00 00 01 00 00 00 00 01"), port, 1),
              hexes({"02 01 00 01 00 00 00 00 01"}));
@@ -283,9 +283,9 @@ void TestE2EVisca::sonyFramingSequencesAndReset()
              hexes({"01 11 00 03 00 00 00 01 90 41 FF", "01 11 00 03 00 00 00 01 90 51 FF"}));
     QCOMPARE(sony.send(hx("01 10 00 06 00 00 00 02 81 09 7E 7E 00 FF"), port, 1),
              hexes({"01 11 00 04 00 00 00 02 90 60 02 FF"}));
-    QCOMPARE(rig.wire(cam), QStringList{panTilt(-1, 12, 0, 0)});
+    QCOMPARE(rig_.wire(cam_), QStringList{panTilt(-1, 12, 0, 0)});
 
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     UdpClient voip;   // RESET with 1, then 2, 3, ...; inquiries as commands
     QCOMPARE(voip.send(hx("02 00 00 01 00 00 00 01 01"), port, 1),
              hexes({"02 01 00 01 00 00 00 01 01"}));
@@ -297,7 +297,7 @@ void TestE2EVisca::sonyFramingSequencesAndReset()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(voip.send(hx("01 00 00 05 00 00 00 04 81 01 06 04 FF"), port, 2),
                  hexes({"01 11 00 03 00 00 00 04 90 41 FF", "01 11 00 03 00 00 00 04 90 51 FF"}));
-    QCOMPARE(rig.wire(cam), (QStringList{roll(9), roll(9)}));
+    QCOMPARE(rig_.wire(cam_), (QStringList{roll(9), roll(9)}));
 }
 
 void TestE2EVisca::malformedInputs_data()
@@ -342,13 +342,13 @@ void TestE2EVisca::malformedInputs()
         QCOMPARE(client.send(home, 2), hexes(kDone));
     } else {
         UdpClient client;
-        const quint16 port = transport == 0 ? service->server().ipUdpPort()
-                                            : service->server().rawUdpPort();
+        const quint16 port = transport == 0 ? service_->server().ipUdpPort()
+                                            : service_->server().rawUdpPort();
         QCOMPARE(client.send(input, port, replies.size()), hexes(replies));
         const QByteArray next = transport == 0 ? hx("01 00 00 05 00 00 00 10") + home : home;
         QCOMPARE(client.send(next, port, 2).size(), 2);
     }
-    QCOMPARE(rig.wire(cam), QStringList{roll(9)});
+    QCOMPARE(rig_.wire(cam_), QStringList{roll(9)});
 }
 
 void TestE2EVisca::twoTcpClients()
@@ -357,12 +357,12 @@ void TestE2EVisca::twoTcpClients()
     QVERIFY(a.connectTo(tcpPort()));
     QVERIFY(b.connectTo(tcpPort()));
     QCOMPARE(a.send(hx("81 01 06 01 0C 0C 02 03 FF"), 2), hexes(kDone));
-    QCOMPARE(rig.bus.state(cam).pan, (Motion{1, 12}));
+    QCOMPARE(rig_.bus.state(cam_).pan, (Motion{1, 12}));
     QCOMPARE(b.send(hx("81 01 06 01 0C 0C 03 03 FF 81 09 04 00 FF"), 3),
              hexes({"90 41 FF", "90 51 FF", "90 50 02 FF"}));
-    QCOMPARE(rig.bus.state(cam).pan, (Motion{0, 0}));
+    QCOMPARE(rig_.bus.state(cam_).pan, (Motion{0, 0}));
     QCOMPARE(a.send(hx("81 01 04 3F 02 02 FF"), 2), hexes(kDone));
-    QCOMPARE(rig.wire(cam), (QStringList{panTilt(1, 12, 0, 0), stop(), stop(), stop(), stop(), roll(102)}));
+    QCOMPARE(rig_.wire(cam_), (QStringList{panTilt(1, 12, 0, 0), stop(), stop(), stop(), stop(), roll(102)}));
 }
 
 // A controller gone in the middle of a move (half a message sent) leaves
@@ -375,13 +375,13 @@ void TestE2EVisca::clientGoneMidMove()
         QCOMPARE(gone.send(hx("81 01 06 01 0C 0C 01 01 FF 81 01 06 01"), 2), hexes(kDone));
         gone.socket.abort();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(service->server().tcpClientCount(), 0, kWaitMs);
-    QCOMPARE(rig.bus.state(cam).pan, (Motion{-1, 12}));
+    QTRY_COMPARE_WITH_TIMEOUT(service_->server().tcpClientCount(), 0, kWaitMs);
+    QCOMPARE(rig_.bus.state(cam_).pan, (Motion{-1, 12}));
     TcpClient next;
     QVERIFY(next.connectTo(tcpPort()));
     QCOMPARE(next.send(hx("81 01 06 01 0C 0C 03 03 FF"), 2), hexes(kDone));
-    QCOMPARE(rig.bus.state(cam).pan, (Motion{0, 0}));
-    QCOMPARE(rig.wire(cam), (QStringList{panTilt(-1, 12, 1, 12), stop(), stop(), stop(), stop()}));
+    QCOMPARE(rig_.bus.state(cam_).pan, (Motion{0, 0}));
+    QCOMPARE(rig_.wire(cam_), (QStringList{panTilt(-1, 12, 1, 12), stop(), stop(), stop(), stop()}));
 }
 
 int TestE2EVisca::runPtzctl(const QStringList &args, QString *out, QString *err)
@@ -432,7 +432,7 @@ void TestE2EVisca::ptzctlAgainstThePanel()
     QCOMPARE(got, out);
     if (status == 1)
         QVERIFY2(err.startsWith("ptzctl: the camera side answered "), qPrintable(err));
-    QCOMPARE(rig.wire(cam), wire);
+    QCOMPARE(rig_.wire(cam_), wire);
 }
 
 // A camera that stops answering holds a command no longer than the
@@ -440,14 +440,14 @@ void TestE2EVisca::ptzctlAgainstThePanel()
 // once, and an inquiry is answered with a syntax error, never 41.
 void TestE2EVisca::silentCamera()
 {
-    rig.bus.setFault(cam, Control::PanTiltRelative, Fault::NoAnswer);
+    rig_.bus.setFault(cam_, Control::PanTiltRelative, Fault::NoAnswer);
     TcpClient client;
     QVERIFY(client.connectTo(tcpPort()));
     QCOMPARE(client.send(hx("81 01 06 01 0C 0C 01 03 FF"), 1), hexes(kNotExecutable));
     QCOMPARE(client.send(hx("81 01 06 04 FF"), 1), hexes(kNotExecutable));
     QCOMPARE(client.send(hx("81 09 04 47 FF"), 1), hexes(kSyntaxError));
     // The one request that reached the camera, still waiting (so without data).
-    QCOMPARE(rig.wire(cam), QStringList{"21 01 0E00 0100 0004 [] pending"});
+    QCOMPARE(rig_.wire(cam_), QStringList{"21 01 0E00 0100 0004 [] pending"});
 }
 
 // Unplugged (after the silent camera: the unplug ends its stuck request):
@@ -455,10 +455,8 @@ void TestE2EVisca::silentCamera()
 // for, and nothing reaches a camera. Last, as it takes the window's camera.
 void TestE2EVisca::unpluggedCamera()
 {
-    const int devnum = rig.bus.deviceNumber(cam);
-    rig.bus.unplug(cam);
-    QVERIFY(rig.libusbSawRemoval(devnum));
-    rig.bus.clearLogs();
+    QVERIFY(rig_.unplugAndWait(cam_));
+    rig_.bus.clearLogs();
     QString err;
     QCOMPARE(runPtzctl({"home"}, nullptr, &err), 1);
     QCOMPARE(err, QString("ptzctl: the camera side answered not executable: no camera open, or "
@@ -468,7 +466,7 @@ void TestE2EVisca::unpluggedCamera()
     QCOMPARE(client.send(hx("81 01 06 01 0C 0C 01 03 FF"), 1), hexes(kNotExecutable));
     QCOMPARE(client.send(hx("81 01 04 3F 02 01 FF"), 1), hexes(kNotExecutable));
     QCOMPARE(client.send(hx("81 09 04 47 FF"), 1), hexes(kSyntaxError));
-    QCOMPARE(rig.bus.requests().size(), std::size_t(0));
+    QCOMPARE(rig_.bus.requests().size(), std::size_t(0));
 }
 
 // Without the window: the service opens the camera it was given by name,
@@ -477,7 +475,7 @@ void TestE2EVisca::headlessReopensAReturningCamera()
 {
     CameraConfig config;
     config.product = std::string("Headless Camera");
-    const int cam = rig.addCamera(config);
+    const int cam = rig_.addCamera(config);
     CameraController controller;
     ViscaOptions options;
     options.serve = true;
@@ -491,24 +489,22 @@ void TestE2EVisca::headlessReopensAReturningCamera()
     const quint16 port = headless->server().tcpPort();
     TcpClient client;
     QVERIFY(client.connectTo(port));
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     QCOMPARE(client.send(hx("81 01 04 3F 02 01 FF"), 2), hexes(kDone));
-    QCOMPARE(rig.wire(cam), QStringList{roll(101)});
+    QCOMPARE(rig_.wire(cam), QStringList{roll(101)});
 
-    const int devnum = rig.bus.deviceNumber(cam);
-    rig.bus.unplug(cam);
-    QVERIFY(rig.libusbSawRemoval(devnum));
+    QVERIFY(rig_.unplugAndWait(cam));
     // The bus watcher tells: no command is needed to notice.
     QTRY_VERIFY_WITH_TIMEOUT(!controller.isOpen(), 5000);
     QCOMPARE(client.send(hx("81 01 06 04 FF"), 1), hexes(kNotExecutable));
-    rig.bus.plug(cam);
+    rig_.bus.plug(cam);
     QTRY_VERIFY_WITH_TIMEOUT(controller.isOpen(), 5000);
-    rig.bus.clearLogs();
+    rig_.bus.clearLogs();
     QCOMPARE(client.send(hx("81 01 06 04 FF"), 2), hexes(kDone));
-    QCOMPARE(rig.wire(cam), QStringList{roll(9)});
+    QCOMPARE(rig_.wire(cam), QStringList{roll(9)});
     headless->stop();
     QVERIFY(!controller.isOpen());
-    QVERIFY(rig.bus.state(cam).kernelDriverAttached);
+    QVERIFY(rig_.bus.state(cam).kernelDriverAttached);
 }
 
 int main(int argc, char **argv)

@@ -4,6 +4,7 @@
 
 #include "emucam.h"
 #include "uvcsession.h"
+#include "wiretext.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -16,6 +17,7 @@
 
 using namespace emucam;
 using namespace std::chrono_literals;
+using rig::describe;
 
 namespace {
 
@@ -65,15 +67,6 @@ Request setup(std::uint8_t type, std::uint8_t request, std::uint16_t value, std:
     r.wLength = length;
     r.data = std::move(data);
     return r;
-}
-
-QString describe(const Request &r)
-{
-    QString s = QString::asprintf("%02X %02X %04X %04X %04X [", r.bmRequestType, r.bRequest,
-                                  r.wValue, r.wIndex, r.wLength);
-    for (std::uint8_t b : r.data)
-        s += QString::asprintf(" %02X", b);
-    return s + " ] " + QString::fromStdString(outcomeName(r.outcome));
 }
 
 template <typename T> CallResult read(uvc_error_t (*get)(uvc_device_handle_t *, T *, uvc_req_code),
@@ -292,7 +285,7 @@ void TestEmucam::requestsReachTheWireByteExact_data()
                     "pan to 3600, tilt to -7200", {0, 0}};
     QTest::newRow("roll 23")
         << WireCase{set([](auto h) { return uvc_set_roll_abs(h, 23); }),
-                    setup(0x21, 0x01, 0x0F00, ct, 2, {23, 0}), "preset 3 store", {0, 0}};
+                    setup(0x21, 0x01, 0x0F00, ct, 2, {23, 0}), "preset 3 stored", {0, 0}};
     QTest::newRow("brightness -5")
         << WireCase{set([](auto h) { return uvc_set_brightness(h, -5); }),
                     setup(0x21, 0x01, 0x0200, pu, 2, {0xFB, 0xFF}), "brightness -5", {0, 0}};
@@ -421,11 +414,11 @@ void TestEmucam::rollPresetsStoreRecallClear()
     QCOMPARE(s.position, (Position{0, 0, 100, 0}));
     QVERIFY(!s.presets.count(3));
     QVERIFY(s.presets.count(39));
-    QVERIFY(bus_.waitForText(cam, "preset 3 recall (empty)", 0ms));
+    QVERIFY(bus_.waitForText(cam, "preset 3 recalled (empty)", 0ms));
 
     // A code inside the range without a meaning is taken and ignored.
     QCOMPARE(uvc_set_roll_abs(h, 12), UVC_SUCCESS);
-    QVERIFY(bus_.waitForText(cam, "unknown roll command 12", 0ms));
+    QVERIFY(bus_.waitForText(cam, "unknown command 12", 0ms));
 }
 
 void TestEmucam::outOfRangeSetStallsWithErrorCode_data()

@@ -87,7 +87,7 @@ class TestUdevRule : public QObject
     Q_OBJECT
 
 public:
-    explicit TestUdevRule(EmulatedBus &bus) : bus(bus) {}
+    explicit TestUdevRule(EmulatedBus &bus) : bus_(bus) {}
 
 private slots:
     void initTestCase();
@@ -95,14 +95,14 @@ private slots:
     void uaccessOnlyForVideoControl();
 
 private:
-    EmulatedBus &bus;
-    QString tool;
+    EmulatedBus &bus_;
+    QString tool_;
 };
 
 void TestUdevRule::initTestCase()
 {
-    tool = udevadm();
-    if (tool.isEmpty())
+    tool_ = udevadm();
+    if (tool_.isEmpty())
         QSKIP("udevadm is not installed (package udev); PTZ_UDEVADM may name one");
     QProcess probe;
     probe.start("unshare", {"-U", "-r", "-m", "true"});
@@ -135,14 +135,14 @@ void TestUdevRule::uaccessOnlyForVideoControl()
     QFETCH(CameraConfig, config);
     QFETCH(QString, interfaces);
     QFETCH(bool, tagged);
-    const int id = bus.addCamera(config);
+    const int id = bus_.addCamera(config);
     QProcess run;
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start("unshare", {"-U", "-r", "-m", "--propagation", "private", "sh", "-c", kScript, "sh",
-                          PTZ_UDEV_RULE, tool, QString::fromStdString(bus.sysfsPath(id))});
+                          PTZ_UDEV_RULE, tool_, QString::fromStdString(bus_.sysfsPath(id))});
     const bool finished = run.waitForFinished(60000);
     const QByteArray output = run.readAll();
-    bus.unplug(id);
+    bus_.unplug(id);
     QVERIFY2(finished && run.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("Reading rules file: /run/udev/rules.d/70-ptz-panel.rules"), output.constData());
     const QMap<QString, QString> found = properties(output);

@@ -18,6 +18,8 @@
 
 #include "proctree.h"
 
+#include <memory>
+
 #include <signal.h>
 
 namespace {
@@ -93,8 +95,8 @@ public:
         return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors; }
-    QString firstError() const { return errors.section('\n', 0, 0); }
+    QString transcript() const { return lines.join('\n') + "\n--- stderr:\n" + errors_; }
+    QString firstError() const { return errors_.section('\n', 0, 0); }
 
     QProcess process;
     QStringList lines;
@@ -102,14 +104,14 @@ public:
 private:
     void take()
     {
-        pending += process.readAllStandardOutput();
-        errors += QString::fromLocal8Bit(process.readAllStandardError());
-        for (int end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1))
-            lines << QString::fromUtf8(pending.left(end));
+        pending_ += process.readAllStandardOutput();
+        errors_ += QString::fromLocal8Bit(process.readAllStandardError());
+        for (int end; (end = pending_.indexOf('\n')) >= 0; pending_.remove(0, end + 1))
+            lines << QString::fromUtf8(pending_.left(end));
     }
 
-    QByteArray pending;
-    QString errors;
+    QByteArray pending_;
+    QString errors_;
 };
 
 // A headless X server at 72 DPI, the design resolution, so that the form's
@@ -253,6 +255,38 @@ QStringList simArguments(const QStringList &program)
     return QStringList{"--"} + program;
 }
 
+// The real panel under ptz-sim on a headless X server of its own. The
+// demo ends before the server does.
+class PanelOnDisplay {
+public:
+    // Waits until both start-up loads are done and the window is on
+    // screen; empty then, otherwise what went wrong.
+    QString start()
+    {
+        if (display.start().isEmpty())
+            return QStringLiteral("no X server (scripts/install-deps.sh installs Xvfb)");
+        sim = std::make_unique<SimRun>(simArguments({PTZ_PANEL}), display.environment());
+        if (!sim->started())
+            return QStringLiteral("ptz-sim did not start");
+        if (!sim->waitForStartUp())
+            return sim->transcript();
+        window = display.waitForWindow();
+        return window.isEmpty() ? sim->transcript() : QString();
+    }
+
+    // A real pointer click on a button of the right panel.
+    bool click(const QString &button) const
+    {
+        return display.click(window, rightPanelPoint(button));
+    }
+    // What the last failed click and the demo said.
+    QString report() const { return display.lastError + '\n' + sim->transcript(); }
+
+    Display display;
+    std::unique_ptr<SimRun> sim;
+    QByteArray window;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -342,22 +376,17 @@ private slots:
     // status 0, and the camera goes back to its kernel driver.
     void presetRecallAndClose()
     {
-        Display display;
-        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
-        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
-        QVERIFY(sim.started());
-        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
-        const QByteArray window = display.waitForWindow();
-        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+        PanelOnDisplay panel;
+        const QString failure = panel.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SimRun &sim = *panel.sim;
 
-        QVERIFY2(display.click(window, rightPanelPoint("BT_3")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_3"), qPrintable(panel.report()));
         QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs),
                  qPrintable(sim.transcript()));
 
         const int beforeClose = sim.lines.size();
-        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_Close"), qPrintable(panel.report()));
         QCOMPARE(sim.exitCode(), 0);
         QVERIFY2(sim.lines.indexOf("camera A: kernel driver attached again", beforeClose) >= 0,
                  qPrintable(sim.transcript()));
@@ -368,18 +397,14 @@ private slots:
     // cleanly, with status 0.
     void closeAfterUnplug()
     {
-        Display display;
-        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
-        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
-        QVERIFY(sim.started());
-        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
-        const QByteArray window = display.waitForWindow();
-        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+        PanelOnDisplay panel;
+        const QString failure = panel.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        SimRun &sim = *panel.sim;
 
         sim.process.write("unplug A\n");
         QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
-        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
-                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(panel.click("BT_Close"), qPrintable(panel.report()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
     }

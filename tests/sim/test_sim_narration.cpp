@@ -50,7 +50,7 @@ class TestSimNarration : public QObject {
     Q_OBJECT
 
 private:
-    Rig *rig = nullptr;
+    Rig *rig_ = nullptr;
 
     // Lines the narrator makes of the events after `from`; `flushAtEnd`
     // adds the line still held back.
@@ -62,7 +62,7 @@ private:
             for (const std::string &line : made)
                 lines << QString::fromStdString(line);
         };
-        const std::vector<Event> events = rig->bus.events();
+        const std::vector<Event> events = rig_->bus.events();
         for (std::size_t i = from; i < events.size(); ++i)
             add(narrator.feed(events[i]));
         if (flushAtEnd)
@@ -73,28 +73,28 @@ private:
 private slots:
     void initTestCase()
     {
-        rig = new Rig;
+        rig_ = new Rig;
         for (int i = 0; i < kCameras; ++i) {
             CameraConfig config;
             config.product = std::string("PTZ Camera ") + ptzsim::cameraLetter(i);
-            rig->bus.addCamera(config);
+            rig_->bus.addCamera(config);
         }
-        QCOMPARE(uvc_init(&rig->ctx, nullptr), UVC_SUCCESS);
-        QVERIFY(rig->openCamera(kA));
-        QVERIFY(rig->openCamera(kB));
+        QCOMPARE(uvc_init(&rig_->ctx, nullptr), UVC_SUCCESS);
+        QVERIFY(rig_->openCamera(kA));
+        QVERIFY(rig_->openCamera(kB));
     }
 
     void cleanupTestCase()
     {
-        for (uvc_device_handle_t *h : rig->devh)
+        for (uvc_device_handle_t *h : rig_->devh)
             if (h)
                 uvc_close(h);
-        if (rig->ctx)
-            uvc_exit(rig->ctx);
-        delete rig;
+        if (rig_->ctx)
+            uvc_exit(rig_->ctx);
+        delete rig_;
     }
 
-    void init() { rig->bus.setFault(kA, Control::Brightness, Fault::None); }
+    void init() { rig_->bus.setFault(kA, Control::Brightness, Fault::None); }
 
     void requests_data()
     {
@@ -225,8 +225,8 @@ private slots:
     {
         QFETCH(Calls, calls);
         QFETCH(QStringList, lines);
-        const std::size_t from = rig->bus.events().size();
-        calls(*rig);
+        const std::size_t from = rig_->bus.events().size();
+        calls(*rig_);
         QCOMPARE(narrate(from), lines);
     }
 
@@ -234,18 +234,18 @@ private slots:
     // and the bus keeps no log of what was taken.
     void takenEventsAreHandedOverOnce()
     {
-        uvc_set_pantilt_rel(rig->devh[kA], -1, 12, 0, 0);
-        roll(*rig, 9);
-        std::vector<Event> taken = rig->bus.takeEvents();
+        uvc_set_pantilt_rel(rig_->devh[kA], -1, 12, 0, 0);
+        roll(*rig_, 9);
+        std::vector<Event> taken = rig_->bus.takeEvents();
         QVERIFY(taken.size() >= 2);
         QCOMPARE(QString::fromStdString(ptzsim::phrase(taken[taken.size() - 2])), QStringLiteral("pan left, speed 12"));
         QCOMPARE(QString::fromStdString(ptzsim::phrase(taken.back())), QStringLiteral("home position"));
-        QVERIFY(rig->bus.events().empty());
-        QVERIFY(rig->bus.requests().empty());
-        QVERIFY(rig->bus.ioctls(kA).empty());
+        QVERIFY(rig_->bus.events().empty());
+        QVERIFY(rig_->bus.requests().empty());
+        QVERIFY(rig_->bus.ioctls(kA).empty());
 
-        roll(*rig, 3);
-        taken = rig->bus.takeEvents();
+        roll(*rig_, 3);
+        taken = rig_->bus.takeEvents();
         QCOMPARE(taken.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(ptzsim::phrase(taken.front())), QStringLiteral("flip on"));
     }
@@ -255,22 +255,22 @@ private slots:
     // without waiting for a held line to end.
     void busHappenings()
     {
-        std::size_t from = rig->bus.events().size();
-        uvc_close(rig->devh[kB]);
-        rig->devh[kB] = nullptr;
+        std::size_t from = rig_->bus.events().size();
+        uvc_close(rig_->devh[kB]);
+        rig_->devh[kB] = nullptr;
         QCOMPARE(narrate(from), QStringList{"camera B: kernel driver attached again"});
 
-        from = rig->bus.events().size();
-        QVERIFY(rig->openCamera(kB));
+        from = rig_->bus.events().size();
+        QVERIFY(rig_->openCamera(kB));
         // The open reads the camera's strings twice over (three strings,
         // each with its language-id read first).
         QCOMPARE(narrate(from), (QStringList{"camera B: device descriptors read (6 requests)",
                                              "camera B: kernel driver detached"}));
 
-        from = rig->bus.events().size();
-        uvc_set_pantilt_rel(rig->devh[kA], 0, 0, 0, 0);
-        rig->bus.unplug(kC);
-        rig->bus.plug(kC);
+        from = rig_->bus.events().size();
+        uvc_set_pantilt_rel(rig_->devh[kA], 0, 0, 0, 0);
+        rig_->bus.unplug(kC);
+        rig_->bus.plug(kC);
         QCOMPARE(narrate(from, false), (QStringList{"camera A: stop", "camera C: unplugged",
                                                     "camera C: plugged in"}));
     }

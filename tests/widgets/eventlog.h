@@ -13,7 +13,7 @@ public:
     template <class Sender, class Arg>
     void watch(const Sender *sender, void (Sender::*signal)(Arg), const QString &name)
     {
-        QObject::connect(sender, signal, &m_context, [this, name](Arg value) {
+        QObject::connect(sender, signal, &context_, [this, name](Arg value) {
             events << QStringLiteral("%1 %2").arg(name).arg(static_cast<int>(value));
         });
     }
@@ -21,7 +21,7 @@ public:
     QStringList events;
 
 private:
-    QObject m_context;
+    QObject context_;
 };
 
 #endif

@@ -1,7 +1,7 @@
 #include "eventlog.h"
 #include "joystickmath.h"
-#include "mouse.h"
 #include "rockerhandle.h"
+#include "uidriver.h"
 
 #include <QtTest>
 
@@ -10,11 +10,21 @@ namespace {
 // Long enough for at least two 100 ms ticks, with slack for a busy machine.
 constexpr int kSeveralTicksMs = 350;
 
-void watchJoystick(EventLog &log, const RockerHandle *stick)
+// Next to the corner of a joystick that is a window of its own: on the same
+// diagonal as the corner, so it means the same, but not the window's (0, 0),
+// which mouse input cannot reach.
+constexpr QPoint kTopLeft(1, 1);
+
+// Shows the joystick as a window of its own and logs its signals; false
+// when the window was never exposed.
+bool showAndWatch(RockerHandle &stick, EventLog &log)
 {
-    log.watch(stick, &RockerHandle::keyNumchanged, QStringLiteral("key"));
-    log.watch(stick, &RockerHandle::Speed_Pan, QStringLiteral("pan"));
-    log.watch(stick, &RockerHandle::Speed_Tilt, QStringLiteral("tilt"));
+    stick.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&stick);
+    log.watch(&stick, &RockerHandle::keyNumchanged, QStringLiteral("key"));
+    log.watch(&stick, &RockerHandle::Speed_Pan, QStringLiteral("pan"));
+    log.watch(&stick, &RockerHandle::Speed_Tilt, QStringLiteral("tilt"));
+    return exposed;
 }
 
 QStringList tick(int key, int pan, int tilt)
@@ -191,13 +201,11 @@ void TestJoystick::constructedAtDesignSize()
 void TestJoystick::pressAndReleaseWithinATickSendsOnlyCentre()
 {
     RockerHandle stick;
-    stick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stick));
     EventLog log;
-    watchJoystick(log, &stick);
+    QVERIFY(showAndWatch(stick, log));
 
-    Mouse::press(&stick, QPoint(0, 0));
-    Mouse::release(&stick, QPoint(0, 0));
+    press(&stick, kTopLeft);
+    release(&stick, kTopLeft);
     QTest::qWait(kSeveralTicksMs);
 
     QCOMPARE(log.events, QStringList{QStringLiteral("key 4")});
@@ -206,14 +214,12 @@ void TestJoystick::pressAndReleaseWithinATickSendsOnlyCentre()
 void TestJoystick::holdingStillRepeatsTheSameTick()
 {
     RockerHandle stick;
-    stick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stick));
     EventLog log;
-    watchJoystick(log, &stick);
+    QVERIFY(showAndWatch(stick, log));
 
-    Mouse::press(&stick, QPoint(0, 0));
+    press(&stick, kTopLeft);
     QTest::qWait(kSeveralTicksMs);
-    Mouse::release(&stick, QPoint(0, 0));
+    release(&stick, kTopLeft);
     const QStringList held = log.events;
     QTest::qWait(kSeveralTicksMs);
 
@@ -224,19 +230,19 @@ void TestJoystick::holdingStillRepeatsTheSameTick()
 void TestJoystick::dragMovesTheReportedKnob()
 {
     RockerHandle stick;
-    stick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stick));
     EventLog log;
-    watchJoystick(log, &stick);
+    QVERIFY(showAndWatch(stick, log));
 
-    Mouse::press(&stick, QPoint(50, 50));
+    press(&stick, QPoint(50, 50));
     // Only every second move repaints, and the ticks report the painted knob.
-    Mouse::drag(&stick, QPoint(99, 50));
-    Mouse::drag(&stick, QPoint(99, 50));
+    // Two points, as a move to where the pointer already is never arrives;
+    // both lie beyond the travel circle to the right, so the knob is the same.
+    moveTo(&stick, QPoint(98, 50));
+    moveTo(&stick, QPoint(99, 50));
     QTest::qWait(50);
     log.events.clear();
     QTest::qWait(kSeveralTicksMs);
-    Mouse::release(&stick, QPoint(99, 50));
+    release(&stick, QPoint(99, 50));
 
     verifyHold(log.events, tick(5, 8, 0));
 }
@@ -248,19 +254,17 @@ void TestJoystick::setScaleMakesTheRestPositionCentreAgain()
     stick.resize(133, 133);
     stick.setScale(96.0 / 72.0);
     QCOMPARE(stick.scale(), 96.0 / 72.0);
-    stick.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&stick));
     EventLog log;
-    watchJoystick(log, &stick);
+    QVERIFY(showAndWatch(stick, log));
 
     stick.getKeyNum();
     stick.SpeedChange();
     QCOMPARE(log.events, tick(4, 0, 0));
 
     log.events.clear();
-    Mouse::press(&stick, QPoint(132, 66));
+    press(&stick, QPoint(132, 66));
     QTest::qWait(kSeveralTicksMs);
-    Mouse::release(&stick, QPoint(132, 66));
+    release(&stick, QPoint(132, 66));
     verifyHold(log.events, tick(5, 8, 0));
 }
 

@@ -1,8 +1,8 @@
 #include "eventlog.h"
-#include "mouse.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
+#include "uidriver.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -515,10 +515,10 @@ void TestPanels::slidersSpringBackBeforeRelease()
 
     const QPoint handle = bar->rect().center();
     const QPoint end = dragToX < 0 ? handle : QPoint(dragToX, handle.y());
-    Mouse::press(bar, handle);
+    press(bar, handle);
     QVERIFY(bar->isSliderDown());
-    Mouse::drag(bar, end);
-    Mouse::release(bar, end);
+    moveTo(bar, end);
+    release(bar, end);
 
     QCOMPARE(log, events);
     QCOMPARE(bar->value(), 7);
@@ -620,9 +620,9 @@ void TestPanels::joystickIsForwardedUnchanged()
     fromPanel.watch(&panel, &WinRight::Speed_Pan, QStringLiteral("pan"));
     fromPanel.watch(&panel, &WinRight::Speed_Tilt, QStringLiteral("tilt"));
 
-    Mouse::press(stick, QPoint(99, 0));
+    press(stick, QPoint(99, 0));
     QTest::qWait(250);
-    Mouse::release(stick, QPoint(99, 0));
+    release(stick, QPoint(99, 0));
 
     QVERIFY(fromStick.events.contains(QStringLiteral("key 2")));
     QCOMPARE(fromStick.events.last(), QStringLiteral("key 4"));
@@ -797,8 +797,8 @@ void TestPanels::joystickTakesNoFocus()
     QVERIFY(QTest::qWaitForWindowActive(&panel));
     auto *stick = child(&panel, QStringLiteral("widget"));
     QCOMPARE(stick->focusPolicy(), Qt::NoFocus);
-    Mouse::press(stick, QPoint(50, 50));
-    Mouse::release(stick, QPoint(50, 50));
+    press(stick, QPoint(50, 50));
+    release(stick, QPoint(50, 50));
     QVERIFY(!stick->hasFocus());
     // Tab goes round every focusable control without stopping on it.
     child(&panel, QStringLiteral("BT_Close"))->setFocus();

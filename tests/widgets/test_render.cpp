@@ -1,7 +1,7 @@
-#include "mouse.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
+#include "uidriver.h"
 
 #include <QDir>
 #include <QSlider>
@@ -99,11 +99,11 @@ void TestRender::joystickPressedAtCorner()
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     auto *stick = panel.findChild<RockerHandle *>(QStringLiteral("widget"));
-    Mouse::press(stick, QPoint(0, 0));
+    press(stick, QPoint(0, 0));
     QTest::qWait(20);
     grabAndSave(&panel, QStringLiteral("winright-joystick-pressed.png"));
     const QImage alone = grabAndSave(stick, QStringLiteral("joystick-alone-pressed.png"));
-    Mouse::release(stick, QPoint(0, 0));
+    release(stick, QPoint(0, 0));
 
     // The knob, radius 8, is drawn around (20, 20) with the light end of its
     // gradient on the left; the rest of the widget is see-through.

@@ -44,11 +44,11 @@ const QColor kPadBlue(114, 162, 246);
 class Grain
 {
 public:
-    explicit Grain(uint64_t seed) : m_state(seed) {}
+    explicit Grain(uint64_t seed) : state_(seed) {}
 
     uint64_t next()
     {
-        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    uint64_t m_state;
+    uint64_t state_;
 };
 
 QPainter &smooth(QPainter &p)
@@ -107,7 +107,7 @@ void drawTurnedFourWays(QPainter &p, QPointF centre, const std::function<void()>
 // picture is stretched to each panel's width, so any feature would smear.
 void drawBackground(QImage &img)
 {
-    Grain grain(0x5054'5A2D'4152'5431ull);
+    Grain grain(0x5054'5A2D'41525431ull);
     for (int y = 0; y < img.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {

@@ -1,5 +1,7 @@
 #include "cameramodel.h"
 
+#include "wireformat.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -108,14 +110,8 @@ std::vector<std::int32_t> decode(const std::vector<Field> &fields, const Bytes &
     std::vector<std::int32_t> values;
     std::size_t at = 0;
     for (const Field &f : fields) {
-        std::uint32_t u = 0;
-        for (int i = 0; i < f.size; ++i)
-            u |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+        values.push_back(readField(b, at, f.size, f.isSigned).value_or(0));
         at += f.size;
-        std::int32_t v = static_cast<std::int32_t>(u);
-        if (f.isSigned && f.size < 4 && (u & (1u << (8 * f.size - 1))))
-            v = static_cast<std::int32_t>(u | (~0u << (8 * f.size)));
-        values.push_back(v);
     }
     return values;
 }
@@ -155,12 +151,6 @@ Motion motion(int direction, int speed)
     return m;
 }
 
-// Roll codes: fixed commands, then three ranges of presets 0..39.
-constexpr int kPresetCount = 40;
-constexpr int kStorePresetBase = 20;
-constexpr int kClearPresetBase = 60;
-constexpr int kRecallPresetBase = 100;
-
 } // namespace
 
 std::string controlName(Control control) { return controlInfo(control).name; }
@@ -178,7 +168,7 @@ std::vector<Field> defaultFields(Control control)
     case Control::FocusAbsolute: return {u16(0, 1023, 0)};
     case Control::FocusRelative: return {s8(-1, 1), u8(0, 7, 0)};
     case Control::RollAbsolute:
-        return {s16(0, kRecallPresetBase + kPresetCount - 1, 0)};
+        return {s16(0, kHighestRollCode, 0)};
     case Control::BacklightCompensation: return {u16(0, 2, 1)};
     case Control::Brightness: return {s16(-64, 64, 0)};
     case Control::Contrast: return {u16(0, 95, 32)};
@@ -332,48 +322,74 @@ const CameraModel::ControlValue *CameraModel::find(Control control) const
 
 Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &event)
 {
+    event.op = requestName(setup.bRequest);
+    ControlValue *value = lookUp(setup, event);
+    if (!value) {
+        const std::uint8_t entity = setup.wIndex >> 8;
+        const bool unitExists = entity == kInterfaceEntity || entity == kCameraTerminalId
+                                || (entity == kProcessingUnitId && config_.processingUnit);
+        return stall(unitExists ? ErrorCode::InvalidControl : ErrorCode::InvalidUnit);
+    }
+    auto fault = faults_.find(value->control);
+    if (fault != faults_.end() && fault->second != Fault::None)
+        return misbehave(fault->second, *value, setup, event);
+    if (setup.bRequest == kSetCur)
+        return take(*value, setup, out, event);
+    return answer(*value, setup, event);
+}
+
+// The control a class request addresses, with the event named after it;
+// none when the camera has no such control.
+CameraModel::ControlValue *CameraModel::lookUp(const Setup &setup, Event &event)
+{
     const std::uint8_t entity = setup.wIndex >> 8;
     const std::uint8_t selector = setup.wValue >> 8;
-    event.op = requestName(setup.bRequest);
     ControlValue *value = find(entity, selector);
     if (!value) {
         std::ostringstream t;
         t << "entity " << int(entity) << " selector " << int(selector);
         event.control = "unknown";
         event.text = t.str();
-        const bool unitExists = entity == kInterfaceEntity || entity == kCameraTerminalId
-                                || (entity == kProcessingUnitId && config_.processingUnit);
-        return stall(unitExists ? ErrorCode::InvalidControl : ErrorCode::InvalidUnit);
+        return nullptr;
     }
     event.control = controlInfo(value->control).name;
     event.text = event.op + " " + event.control;
+    return value;
+}
 
-    auto fault = faults_.find(value->control);
-    if (fault != faults_.end() && fault->second != Fault::None) {
-        Answer a;
-        switch (fault->second) {
-        case Fault::Stall:
-            return stall(ErrorCode::NotReady);
-        case Fault::NoAnswer:
-            a.outcome = Outcome::Pending;
-            return a;
-        case Fault::Short:
-        case Fault::None:
-            break;
-        }
-        a.outcome = Outcome::Short;
-        a.actualLength = setup.wLength / 2;
-        if (setup.bmRequestType & kDirectionIn) {
-            a.data = encode(value->fields, Which::Cur);
-            a.data.resize(std::min<std::size_t>(a.data.size(), a.actualLength));
-            a.data.resize(a.actualLength, 0);
-        }
-        event.bytes = a.data;
+// A request to a control with a fault switched on: it stalls, never
+// completes, or moves half of what was asked and changes nothing.
+Answer CameraModel::misbehave(Fault fault, const ControlValue &value, const Setup &setup,
+                              Event &event)
+{
+    Answer a;
+    switch (fault) {
+    case Fault::Stall:
+        return stall(ErrorCode::NotReady);
+    case Fault::NoAnswer:
+        a.outcome = Outcome::Pending;
         return a;
+    case Fault::Short:
+    case Fault::None:
+        break;
     }
+    a.outcome = Outcome::Short;
+    a.actualLength = setup.wLength / 2;
+    if (setup.bmRequestType & kDirectionIn) {
+        a.data = encode(value.fields, Which::Cur);
+        a.data.resize(std::min<std::size_t>(a.data.size(), a.actualLength));
+        a.data.resize(a.actualLength, 0);
+    }
+    event.bytes = a.data;
+    return a;
+}
 
-    const bool errorControl = value->control == Control::RequestErrorCode;
-    const int len = length(value->fields);
+// A GET request to a working control: the answer of exactly wLength bytes,
+// told in the event with its decoded values.
+Answer CameraModel::answer(const ControlValue &value, const Setup &setup, Event &event)
+{
+    const bool errorControl = value.control == Control::RequestErrorCode;
+    const int len = length(value.fields);
     Answer a;
     switch (setup.bRequest) {
     case kGetInfo:
@@ -384,7 +400,7 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
         break;
     case kGetCur:
         a.data = errorControl ? Bytes{static_cast<std::uint8_t>(error_)}
-                              : encode(value->fields, Which::Cur);
+                              : encode(value.fields, Which::Cur);
         break;
     case kGetMin:
     case kGetMax:
@@ -392,28 +408,11 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
     case kGetDef:
         if (errorControl)
             return stall(ErrorCode::InvalidRequest);
-        a.data = encode(value->fields, setup.bRequest == kGetMin   ? Which::Min
-                                       : setup.bRequest == kGetMax ? Which::Max
-                                       : setup.bRequest == kGetRes ? Which::Res
-                                                                   : Which::Def);
+        a.data = encode(value.fields, setup.bRequest == kGetMin   ? Which::Min
+                                      : setup.bRequest == kGetMax ? Which::Max
+                                      : setup.bRequest == kGetRes ? Which::Res
+                                                                  : Which::Def);
         break;
-    case kSetCur: {
-        if (errorControl || setup.wLength != len || static_cast<int>(out.size()) != len)
-            return stall(ErrorCode::InvalidRequest);
-        const std::vector<std::int32_t> v = decode(value->fields, out);
-        for (std::size_t i = 0; i < v.size(); ++i)
-            if (v[i] < value->fields[i].min || v[i] > value->fields[i].max) {
-                event.bytes = out;
-                return stall(ErrorCode::OutOfRange);
-            }
-        for (std::size_t i = 0; i < v.size(); ++i)
-            value->fields[i].cur = v[i];
-        event.bytes = out;
-        a.actualLength = len;
-        apply(*value, event);
-        error_ = ErrorCode::None;
-        return a;
-    }
     default:
         return stall(ErrorCode::InvalidRequest);
     }
@@ -427,10 +426,32 @@ Answer CameraModel::handleClass(const Setup &setup, const Bytes &out, Event &eve
     t << event.text << " =";
     for (std::int32_t v : decode(setup.bRequest == kGetInfo || setup.bRequest == kGetLen
                                      ? std::vector<Field>{{static_cast<int>(a.data.size())}}
-                                     : value->fields,
+                                     : value.fields,
                                  a.data))
         t << ' ' << v;
     event.text = t.str();
+    return a;
+}
+
+// A SET_CUR to a working control: taken whole and within range, or not at
+// all.
+Answer CameraModel::take(ControlValue &value, const Setup &setup, const Bytes &out, Event &event)
+{
+    const int len = length(value.fields);
+    if (value.control == Control::RequestErrorCode || setup.wLength != len
+        || static_cast<int>(out.size()) != len)
+        return stall(ErrorCode::InvalidRequest);
+    event.bytes = out;
+    const std::vector<std::int32_t> v = decode(value.fields, out);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] < value.fields[i].min || v[i] > value.fields[i].max)
+            return stall(ErrorCode::OutOfRange);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        value.fields[i].cur = v[i];
+    Answer a;
+    a.actualLength = len;
+    apply(value, event);
+    error_ = ErrorCode::None;
     return a;
 }
 
@@ -478,66 +499,36 @@ void CameraModel::apply(ControlValue &value, Event &event)
 std::string CameraModel::roll(int code)
 {
     motion_.lastRollCode = code;
-    struct Flag {
-        int code;
-        bool CameraState::*flag;
-        bool value;
-        const char *text;
-    };
-    static const Flag flags[] = {
-        {1, &CameraState::mirror, true, "mirror on"},
-        {2, &CameraState::mirror, false, "mirror off"},
-        {3, &CameraState::flip, true, "flip on"},
-        {4, &CameraState::flip, false, "flip off"},
-        {5, &CameraState::mute, false, "mute off"},
-        {6, &CameraState::mute, true, "mute on"},
-        {7, &CameraState::focusAuto, true, "focus auto"},
-        {8, &CameraState::focusAuto, false, "focus manual"},
-        {10, &CameraState::menu, true, "menu open"},
-        {11, &CameraState::menu, false, "menu close"},
-        {16, &CameraState::ai, true, "ai on"},
-        {17, &CameraState::ai, false, "ai off"},
-        {18, &CameraState::freeze, true, "freeze on"},
-        {19, &CameraState::freeze, false, "freeze off"},
-    };
-    for (const Flag &f : flags)
-        if (f.code == code) {
-            motion_.*f.flag = f.value;
-            return f.text;
-        }
-    constexpr int kHome = 9;
-    if (code == kHome) {
+    const RollAction action = readRollCode(code);
+    switch (action.kind) {
+    case RollAction::Kind::Switch:
+        motion_.*action.flag = action.value;
+        break;
+    case RollAction::Kind::Home: {
         Position p = position();
         p.pan = 0;
         p.tilt = 0;
         moveTo(p);
-        return "home";
+        break;
     }
-    struct Range {
-        int base;
-        const char *text;
-    };
-    static const Range ranges[] = {{kStorePresetBase, " store"}, {kClearPresetBase, " clear"},
-                                   {kRecallPresetBase, " recall"}};
-    for (const Range &r : ranges) {
-        const int n = code - r.base;
-        if (n < 0 || n >= kPresetCount)
-            continue;
-        const std::string text = "preset " + std::to_string(n) + r.text;
-        if (r.base == kStorePresetBase) {
-            motion_.presets[n] = position();
-        } else if (r.base == kClearPresetBase) {
-            motion_.presets.erase(n);
-        } else {
-            motion_.lastRecalled = n;
-            auto stored = motion_.presets.find(n);
-            if (stored == motion_.presets.end())
-                return text + " (empty)";
-            moveTo(stored->second);
-        }
-        return text;
+    case RollAction::Kind::StorePreset:
+        motion_.presets[action.preset] = position();
+        break;
+    case RollAction::Kind::ClearPreset:
+        motion_.presets.erase(action.preset);
+        break;
+    case RollAction::Kind::RecallPreset: {
+        motion_.lastRecalled = action.preset;
+        auto stored = motion_.presets.find(action.preset);
+        if (stored == motion_.presets.end())
+            return action.words + " (empty)";
+        moveTo(stored->second);
+        break;
     }
-    return "unknown roll command " + std::to_string(code);
+    case RollAction::Kind::Unknown:
+        break;
+    }
+    return action.words;
 }
 
 Position CameraModel::position() const

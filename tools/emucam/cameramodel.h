@@ -57,6 +57,10 @@ private:
 
     Answer handleStandard(const Setup &setup, Event &event) const;
     Answer handleClass(const Setup &setup, const Bytes &out, Event &event);
+    ControlValue *lookUp(const Setup &setup, Event &event);
+    Answer misbehave(Fault fault, const ControlValue &value, const Setup &setup, Event &event);
+    Answer answer(const ControlValue &value, const Setup &setup, Event &event);
+    Answer take(ControlValue &value, const Setup &setup, const Bytes &out, Event &event);
     Answer stall(ErrorCode code);
     ControlValue *find(std::uint8_t entity, std::uint8_t selector);
     const ControlValue *find(Control control) const;

@@ -177,6 +177,10 @@ public:
 
     UMockdevTestbed *testbed = nullptr;
     UMockdevIoctlBase *handler = nullptr;
+    // Guards the members below it (the cameras and their state, the nodes,
+    // the clients, the request and event logs, the next device number):
+    // umockdev's worker thread answers ioctls while the caller's thread plugs,
+    // unplugs and reads the logs. `changed` is signalled under it.
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     std::vector<std::unique_ptr<Camera>> cameras;

@@ -1,5 +1,7 @@
 #include "narrator.h"
 
+#include "wireformat.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -11,19 +13,11 @@ using emucam::Control;
 using emucam::Event;
 using emucam::Outcome;
 
-// The value at byte `at` of the request's data, little-endian; none when the
-// request carried too few bytes (a stalled request carries none).
+// The value at byte `at` of the request's data; none when the request
+// carried too few bytes (a stalled request carries none).
 std::optional<int> value(const Event &event, std::size_t at, int size, bool isSigned)
 {
-    if (event.bytes.size() < at + size)
-        return std::nullopt;
-    std::uint32_t u = 0;
-    for (int i = 0; i < size; ++i)
-        u |= static_cast<std::uint32_t>(event.bytes[at + i]) << (8 * i);
-    const std::uint32_t sign = 1u << (8 * size - 1);
-    if (isSigned && size < 4 && (u & sign))
-        return static_cast<int>(u) - static_cast<int>(sign << 1);
-    return static_cast<int>(u);
+    return emucam::readField(event.bytes, at, size, isSigned);
 }
 
 std::string speed(const char *motion, int rate)
@@ -61,35 +55,6 @@ std::string lens(const Event &e, const char *name, std::size_t speedAt, const ch
     if (*direction == 0)
         return std::string(name) + " stop";
     return axis(*direction, *rate, plus, minus);
-}
-
-// The camera takes its Roll (Absolute) control as a command channel.
-std::string rollCommand(int code)
-{
-    struct Command {
-        int code;
-        const char *words;
-    };
-    static const Command commands[] = {
-        {1, "mirror on"},       {2, "mirror off"},       {3, "flip on"},
-        {4, "flip off"},        {5, "mute off"},         {6, "mute on"},
-        {7, "auto focus"},      {8, "manual focus"},     {9, "home position"},
-        {10, "menu opened"},    {11, "menu closed"},     {16, "AI tracking on"},
-        {17, "AI tracking off"}, {18, "freeze on"},      {19, "freeze off"},
-    };
-    for (const Command &c : commands)
-        if (c.code == code)
-            return c.words;
-    struct PresetRange {
-        int base;
-        const char *words;
-    };
-    constexpr int kPresets = 40;
-    static const PresetRange ranges[] = {{20, "stored"}, {60, "cleared"}, {100, "recalled"}};
-    for (const PresetRange &r : ranges)
-        if (code >= r.base && code < r.base + kPresets)
-            return "preset " + std::to_string(code - r.base) + " " + r.words;
-    return "unknown command " + std::to_string(code);
 }
 
 // Controls whose one value is shown after their name.
@@ -140,7 +105,7 @@ std::string setPhrase(const Event &e)
         return lens(e, "focus", 1, "focus near", "focus far");
     if (is(e, Control::RollAbsolute)) {
         const auto code = value(e, 0, 2, true);
-        return code ? rollCommand(*code) : "command";
+        return code ? emucam::readRollCode(*code).words : "command";
     }
     if (is(e, Control::PowerLineFrequency)) {
         static const char *const settings[] = {"flicker off", "flicker 50 Hz", "flicker 60 Hz"};

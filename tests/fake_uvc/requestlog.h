@@ -27,6 +27,15 @@ inline QStringList requests()
     return out;
 }
 
+// How often libuvc's `function` was called since the last clear.
+inline int callsNamed(const char *function)
+{
+    int count = 0;
+    for (const fake_uvc::Call &call : fake_uvc::calls())
+        count += call.function == function;
+    return count;
+}
+
 inline QString roll(int code) { return QStringLiteral("uvc_set_roll_abs(%1)").arg(code); }
 
 inline QString pantilt(int pan, int panSpeed, int tilt, int tiltSpeed)
