@@ -64,6 +64,29 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
+// What the clients have left the camera doing along one of its motions
+// (pan and tilt, zoom, focus): it goes on with the move it last took until
+// it gets its stop.
+struct Motion {
+    bool moving = false;     // a start went out, and no stop since
+    bool stopOwed = false;   // a stop was refused while a request was stuck
+};
+
+CommandResult started(Motion &motion, CommandResult result)
+{
+    if (result == CommandResult::Sent)
+        motion.moving = true;
+    return result;
+}
+
+CommandResult stopped(Motion &motion, CommandResult result)
+{
+    motion.stopOwed = result == CommandResult::NotResponding;
+    if (result == CommandResult::Sent)
+        motion.moving = false;
+    return result;
+}
+
 bool presetInRange(int n)
 {
     return n >= 0 && n < CameraController::kPresetCount;
@@ -89,6 +112,11 @@ struct CameraController::State {
     FocusMode focusMode = FocusMode::Auto;
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
+    // A stop owed is sent once the camera answers again; a camera closed
+    // while moving gets its stops first.
+    Motion panTiltMotion;
+    Motion zoomMotion;
+    Motion focusMotion;
     QString openFailure;
     // What the last listing saw but could not read.
     UnreadableDevices unreadable;
@@ -134,8 +162,24 @@ void CameraController::lateRequestEnded()
         finishOpen(**opened);
         return;
     }
-    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
+    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent) {
         emit cameraGone();
+        return;
+    }
+    sendOwedStops();
+}
+
+void CameraController::sendOwedStops()
+{
+    if (d->panTiltMotion.stopOwed) {
+        // What the joystick's release stood for has now been sent.
+        d->lastSteer = PanTiltMove{};
+        stopMove();
+    }
+    if (d->zoomMotion.stopOwed)
+        stopZoom();
+    if (d->focusMotion.stopOwed)
+        stopFocus();
 }
 
 CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
@@ -181,6 +225,18 @@ CommandResult CameraController::close()
     if (!d->thread.answering())
         return CommandResult::NotResponding;
     const bool wasOpen = isOpen();
+    // A camera let go in the middle of a move would go on with it: what the
+    // clients left running is stopped first.
+    if (wasOpen) {
+        if (d->panTiltMotion.moving)
+            stopMove();
+        if (d->zoomMotion.moving)
+            stopZoom();
+        if (d->focusMotion.moving)
+            stopFocus();
+        if (!d->thread.answering())
+            return CommandResult::NotResponding;
+    }
     const bool done = d->thread.call(std::function<bool(USBDevice &)>([](USBDevice &device) {
         device.CloseDevice();
         return true;
@@ -233,6 +289,7 @@ CommandResult CameraController::finishOpen(const OpenResult &opened)
     }
     d->load = opened.load;
     d->openNumber = opened.listedNumber;
+    d->panTiltMotion = d->zoomMotion = d->focusMotion = Motion();
     for (std::size_t i = 0; i < kCameraFlagCount; ++i) {
         if (kFlagOps[i].offWhenOpened) {
             d->flags[i] = false;
@@ -283,7 +340,7 @@ CommandResult CameraController::move(const PanTiltMove &m)
     // which takes the four straight directions only.
     if (diagonal && flag(CameraFlag::Menu))
         return CommandResult::Ignored;
-    return send([pan, tilt, diagonal, m](USBDevice &device) {
+    return started(d->panTiltMotion, send([pan, tilt, diagonal, m](USBDevice &device) {
         // Both axes in one request: two one-axis requests would each stop
         // the other axis, and the camera would move along the last one only.
         if (diagonal)
@@ -293,24 +350,24 @@ CommandResult CameraController::move(const PanTiltMove &m)
         if (tilt < 0)
             return device.StartMoveDown(m.tiltSpeed);
         return pan < 0 ? device.StartMoveLeft(m.panSpeed) : device.StartMoveRight(m.panSpeed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopMove()
 {
     if (const auto refused = refusal())
-        return *refused;
+        return stopped(d->panTiltMotion, *refused);
     // The menu takes no stop: a knob let go while it is open sends nothing.
     if (flag(CameraFlag::Menu))
-        return CommandResult::Ignored;
-    return send([](USBDevice &device) {
+        return stopped(d->panTiltMotion, CommandResult::Ignored);
+    return stopped(d->panTiltMotion, send([](USBDevice &device) {
         // One stop per direction, each sent whatever the one before answered.
         const bool up = device.StopMoveUp();
         const bool down = device.StopMoveDown();
         const bool left = device.StopMoveLeft();
         const bool right = device.StopMoveRight();
         return up && down && left && right;
-    });
+    }));
 }
 
 CommandResult CameraController::steer(std::optional<PanTiltMove> report)
@@ -337,28 +394,28 @@ CommandResult CameraController::zoom(int direction, int speed)
 {
     if (direction == 0)
         return stopZoom();
-    return send([direction, speed](USBDevice &device) {
+    return started(d->zoomMotion, send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartZoomTele(speed) : device.StartZoomWide(speed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopZoom()
 {
-    return send([](USBDevice &device) { return device.StopZoom(); });
+    return stopped(d->zoomMotion, send([](USBDevice &device) { return device.StopZoom(); }));
 }
 
 CommandResult CameraController::focus(int direction, int speed)
 {
     if (direction == 0)
         return stopFocus();
-    return send([direction, speed](USBDevice &device) {
+    return started(d->focusMotion, send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartFocusFar(speed) : device.StartFocusNear(speed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopFocus()
 {
-    return send([](USBDevice &device) { return device.StopFocus(); });
+    return stopped(d->focusMotion, send([](USBDevice &device) { return device.StopFocus(); }));
 }
 
 CommandResult CameraController::setFocusMode(FocusMode mode)

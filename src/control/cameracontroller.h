@@ -107,8 +107,10 @@ public:
     // cameraOpened and loadDone, or openFailed. Flip, mirror and menu are
     // assumed off on the camera just opened.
     CommandResult chooseCamera(int listedNumber);
-    // Closes the open camera (it goes back to the kernel's driver). While the
-    // camera is not responding nothing is touched and NotResponding returned.
+    // Closes the open camera (it goes back to the kernel's driver), after the
+    // stops of the moves it was left doing (pan and tilt, zoom, focus). While
+    // the camera is not responding nothing is touched and NotResponding
+    // returned.
     CommandResult close();
 
     bool isOpen() const;
@@ -127,7 +129,10 @@ public:
     // Ignored.
     CommandResult move(int panDirection, int panSpeed, int tiltDirection, int tiltSpeed);
     CommandResult move(const PanTiltMove &m);
-    // The four stop requests; Ignored while the menu is open.
+    // The four stop requests; Ignored while the menu is open. A stop, of
+    // these or of zoom or focus, refused because the camera is not answering
+    // is sent once it answers again (answeringAgain), unless it was
+    // unplugged meanwhile.
     CommandResult stopMove();
     // The joystick's continuous report: the move it stands for, or nullopt
     // for a report that names no direction. A report equal to the last one
@@ -234,6 +239,7 @@ private:
     // A job on the camera thread that did not end within the deadline.
     void missedDeadline();
     void lateRequestEnded();
+    void sendOwedStops();
     // What an open and its load found, made on the camera thread.
     struct OpenResult {
         int listedNumber = -1;

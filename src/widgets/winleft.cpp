@@ -2,6 +2,8 @@
 
 #include "ui_winleft.h"
 
+#include <QSlider>
+
 int ai_flag = 1;
 
 WinLeft::WinLeft(QWidget *parent)
@@ -11,6 +13,18 @@ WinLeft::WinLeft(QWidget *parent)
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
     ui->setupUi(this);
+    // Qt reports only a drag of the handle as sliderMoved, and the window
+    // sends an image control's value on sliderMoved alone (a value set from
+    // code must not go back to the camera). A focused slider moved by its
+    // keys would leave the camera and the value field behind its handle:
+    // such a move is reported as the drag it stands for, before the slider
+    // takes the new value.
+    for (QSlider *slider : findChildren<QSlider *>()) {
+        connect(slider, &QAbstractSlider::actionTriggered, this, [slider] {
+            if (!slider->isSliderDown() && slider->sliderPosition() != slider->value())
+                emit slider->sliderMoved(slider->sliderPosition());
+        });
+    }
 }
 
 WinLeft::~WinLeft()

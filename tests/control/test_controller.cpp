@@ -81,6 +81,10 @@ private slots:
     void silentCameraIsNotWaitedFor_data();
     void silentCameraIsNotWaitedFor();
     void openThatAnswersLateIsTakenUp();
+    void stopsRefusedWhileStuckFollowLater_data();
+    void stopsRefusedWhileStuckFollowLater();
+    void closeStopsWhatMoves_data();
+    void closeStopsWhatMoves();
 };
 
 void TestController::commands_data()
@@ -499,6 +503,123 @@ void TestController::openThatAnswersLateIsTakenUp()
     QCOMPARE(controller.home(), CommandResult::Sent);
     QCOMPARE(requests(), QStringList{roll(9)});
     QCOMPARE(fake_uvc::control_calls().front().device, 1);
+}
+
+void TestController::stopsRefusedWhileStuckFollowLater_data()
+{
+    QTest::addColumn<Command>("start");
+    QTest::addColumn<Command>("stop");
+    QTest::addColumn<QStringList>("stops");
+    QTest::addColumn<bool>("unplugged");
+    const Command pan = [](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); };
+    const Command zoom = [](CameraController &c) { return c.zoom(1, 4); };
+    const Command focus = [](CameraController &c) { return c.focus(-1, 4); };
+    const struct {
+        const char *name;
+        Command start, stop;
+        QStringList stops;
+    } rows[] = {
+        {"joystick let go", pan, [](CameraController &c) { return c.steer(PanTiltMove{}); }, kStops},
+        {"pan and tilt stopped", pan, [](CameraController &c) { return c.stopMove(); }, kStops},
+        {"zoom stopped", zoom, [](CameraController &c) { return c.stopZoom(); },
+         {QStringLiteral("uvc_set_zoom_rel(0,1,5)")}},
+        {"focus stopped", focus, [](CameraController &c) { return c.stopFocus(); },
+         {QStringLiteral("uvc_set_focus_rel(0,0)")}},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, camera answers", row.name) << row.start << row.stop << row.stops << false;
+        QTest::addRow("%s, camera unplugged", row.name) << row.start << row.stop << QStringList{} << true;
+    }
+}
+
+// A move the camera took goes on until it gets its stop. A stop refused
+// because another request is stuck is sent once that request comes back,
+// unless the camera went away meanwhile; and the joystick's next push
+// moves again.
+void TestController::stopsRefusedWhileStuckFollowLater()
+{
+    QFETCH(Command, start);
+    QFETCH(Command, stop);
+    QFETCH(QStringList, stops);
+    QFETCH(bool, unplugged);
+    CameraController controller;
+    controller.setAnswerDeadline(std::chrono::milliseconds(200));
+    openFirst(controller);
+    QSignalSpy again(&controller, &CameraController::answeringAgain);
+    QCOMPARE(start(controller), CommandResult::Sent);
+    fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 5), CommandResult::NotResponding);
+    QCOMPARE(stop(controller), CommandResult::NotResponding);
+    fake_uvc::clear_calls();
+
+    if (unplugged)
+        fake_uvc::unplug(0);
+    else
+        fake_uvc::answer_silent();
+    QTRY_COMPARE(again.count(), 1);
+    QCOMPARE(requests(), stops);
+    if (!unplugged)
+        QCOMPARE(start(controller), CommandResult::Sent);
+}
+
+void TestController::closeStopsWhatMoves_data()
+{
+    QTest::addColumn<Command>("before");
+    QTest::addColumn<QStringList>("stops");
+    const QString zoomStop = QStringLiteral("uvc_set_zoom_rel(0,1,5)");
+    const QString focusStop = QStringLiteral("uvc_set_focus_rel(0,0)");
+    QTest::newRow("nothing moves") << Command([](CameraController &) { return CommandResult::Sent; })
+                                   << QStringList{};
+    QTest::newRow("joystick held") << Command([](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); })
+                                   << kStops;
+    QTest::newRow("diagonal") << Command([](CameraController &c) { return c.move(1, 3, 1, 2); }) << kStops;
+    QTest::newRow("joystick let go") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{-1, 12, 0, 0});
+        return c.steer(PanTiltMove{});
+    }) << QStringList{};
+    QTest::newRow("zoom") << Command([](CameraController &c) { return c.zoom(1, 4); }) << QStringList{zoomStop};
+    QTest::newRow("zoom stopped") << Command([](CameraController &c) {
+        c.zoom(-1, 7);
+        return c.stopZoom();
+    }) << QStringList{};
+    QTest::newRow("focus") << Command([](CameraController &c) { return c.focus(-1, 4); }) << QStringList{focusStop};
+    QTest::newRow("all three") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{0, 0, 1, 8});
+        c.zoom(1, 4);
+        return c.focus(1, 4);
+    }) << (kStops + QStringList{zoomStop, focusStop});
+}
+
+// The camera let go goes on with what it was doing, and nothing stops it
+// any more: a move left running is stopped before the close, also when the
+// camera is let go for another one, which the stops then do not reach.
+void TestController::closeStopsWhatMoves()
+{
+    QFETCH(Command, before);
+    QFETCH(QStringList, stops);
+    for (const bool switching : {false, true}) {
+        CameraController controller;
+        openFirst(controller);
+        QCOMPARE(before(controller), CommandResult::Sent);
+        fake_uvc::clear_calls();
+        if (switching) {
+            QCOMPARE(controller.chooseCamera(1), CommandResult::Sent);
+            QStringList toFirst;
+            for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
+                if (call.device != 0 || call.function == "uvc_get_ctrl")
+                    continue;
+                QStringList args;
+                for (long arg : call.args)
+                    args << QString::number(arg);
+                toFirst << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
+            }
+            QCOMPARE(toFirst, stops);
+        } else {
+            QCOMPARE(controller.close(), CommandResult::Sent);
+            QCOMPARE(requests(), stops);
+        }
+        fake_uvc::clear_calls();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestController)
