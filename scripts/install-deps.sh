@@ -10,10 +10,12 @@ PACKAGES=(
   libuvc-dev libusb-1.0-0-dev
   umockdev libumockdev-dev
   fonts-liberation2
-  libbenchmark-dev
   libqt5svg5-dev
-  xvfb x11-xserver-utils xdotool imagemagick
-  python3
+  xvfb x11-xserver-utils xdotool
+  # the translations: Qt's Linguist tools build them, Qt's own are loaded
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  # the Debian package (CPack runs file and dpkg-shlibdeps) and its checks
+  appstream desktop-file-utils man-db groff-base dpkg-dev file lintian
 )
 
 missing=()

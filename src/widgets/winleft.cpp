@@ -54,7 +54,7 @@ void WinLeft::setAiOn(bool on)
         return;
     ui->BT_AI->setChecked(on);
     ai_flag = next;
-    ui->BT_AI->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+    ui->BT_AI->setText(on ? tr("AUTO") : tr("Manual"));
 }
 
 // A checkable button has flipped its own state by the time it reports the
@@ -94,11 +94,11 @@ void WinLeft::on_BT_AI_clicked()
     if (ai_flag == 1) {
         emit BT_Pressed(WinLeftCode::AiOn);
         ai_flag = 0;
-        ui->BT_AI->setText(QStringLiteral("AUTO"));
+        ui->BT_AI->setText(tr("AUTO"));
     } else {
         emit BT_Pressed(WinLeftCode::AiOff);
         ai_flag = 1;
-        ui->BT_AI->setText(QStringLiteral("Manual"));
+        ui->BT_AI->setText(tr("Manual"));
     }
 }
 

@@ -154,7 +154,7 @@ void WinRight::on_BT_AF_clicked()
 void WinRight::showFocusMode(bool manual)
 {
     af_flag = manual ? 1 : 0;
-    ui->BT_AF->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->BT_AF->setText(manual ? tr("MF") : tr("AF"));
     ui->BT_AF->setAccessibleName(manual ? tr("Focus mode: manual") : tr("Focus mode: auto"));
 }
 
