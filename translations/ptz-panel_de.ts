@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>CameraSelector</name>
+    <message>
+        <source> (unplugged)</source>
+        <translation> (getrennt)</translation>
+    </message>
+    <message>
+        <source>camera reconnected</source>
+        <translation>Kamera wieder verbunden</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Control panel for USB PTZ cameras.</source>

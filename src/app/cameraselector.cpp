@@ -17,7 +17,7 @@ CameraSelector::CameraSelector(QComboBox &selector, CameraController &controller
 
 QString CameraSelector::unpluggedText(const QString &name)
 {
-    return name + QStringLiteral(" (unplugged)");
+    return name + tr(" (unplugged)");
 }
 
 QString CameraSelector::nameOf(int listedNumber) const
@@ -51,5 +51,5 @@ void CameraSelector::opened(int listedNumber)
     const bool back = listedNumber == awaited_;
     awaited_ = -1;
     if (back)
-        say_(QStringLiteral("camera reconnected"));
+        say_(tr("camera reconnected"));
 }
