@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The two commands of the README:
 #   make run    set up, build and start the panel on two simulated cameras
 #   make test   set up, build and run every test

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian/Ubuntu package that building, running and testing
 # PTZ Panel needs. Safe to run again: it only calls apt-get when something
 # is missing.

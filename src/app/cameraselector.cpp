@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cameraselector.h"
 
 #include "cameracontroller.h"

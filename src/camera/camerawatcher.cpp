@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camerawatcher.h"
 
 #include <libusb.h>

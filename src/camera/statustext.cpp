@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statustext.h"
 
 #include "usbdevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_STATUSTEXT_H
 #define PTZ_CAMERA_STATUSTEXT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cameracontroller.h"
 
 #include "statustext.h"

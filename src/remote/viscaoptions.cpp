@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscaoptions.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winleft.h"
 
 #include "ui_winleft.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winright.h"
 
 #include "ui_winright.h"

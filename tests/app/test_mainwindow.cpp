@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window against the libuvc fake: start-up, camera switching, every
 // dispatch path with the requests that reach libuvc, the behaviour without a
 // camera, docking, the left panel and DPI scaling. The panels are driven

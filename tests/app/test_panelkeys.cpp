@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and the toggles on the real window over the libuvc fake:
 // the requests that key presses and releases produce, wherever the focus
 // is, and the on-state the toggles show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera layer on the emulated bus, through the real libusb and libuvc:
 // the watcher tells cameras that arrive and leave once each, with the
 // identity the enumeration records, and opens nothing for good; a listed

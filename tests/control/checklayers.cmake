@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.16)
 # Fails when a layer includes a header of a layer it must not know, or of
 # a Qt module beyond those it may use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera controller against the libuvc fake, with no widget: what each
 // command sends, what it answers, the state it keeps and the signals it
 // gives, with a camera, without one, and when the camera refuses.

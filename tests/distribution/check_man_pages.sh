@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every manual page renders at 80 columns without a single warning from
 # man or groff, and has the sections every page needs.
 #   check_man_pages.sh PAGE...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The AppStream metainfo and the desktop entry pass their validators with
 # nothing to say: no error, warning, info or pedantic hint.
 #   check_metadata.sh METAINFO DESKTOP_ENTRY

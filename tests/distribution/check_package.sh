@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from the build tree with CPack, into a folder of
 # its own under the build tree (nothing is installed), and checks it:
 # exactly the expected files, dependencies found by dpkg-shlibdeps, no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A packager's configure (-DBUILD_TESTING=OFF -DPTZ_BUILD_DEMO=OFF) needs
 # nothing but Qt, libuvc and libusb: it succeeds with pkg-config seeing only
 # libuvc and libusb and with QtTest hidden from CMake. The same hiding makes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every text of the sources that goes through tr() is in each translation and
 # translated: lupdate merges the sources into a copy of each .ts file, and
 # lrelease must then find nothing unfinished. A text added to the code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in front of emulated cameras over the real libuvc and
 // libusb: start-up, every gesture of both panels, and what each one puts on
 // the wire and into the camera. Runs under umockdev-wrapper.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window in the user's language, built by the program's own translation
 // loading: under a German LANG the German texts (the panel's and Qt's own),
 // under any other the English source texts exactly. CTest runs it under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo launcher as a user meets it: the exit status it passes on, the
 // signals and commands it takes, and the real panel on a headless X server
 // driven by real pointer clicks, with the lines that the clicks produce;
