@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the main window takes from the start of the event loop to a
 // loaded camera, what one camera load costs, and what one joystick tick
 // costs on its way through the dispatch to libuvc (here the fake). Figures

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian/Ubuntu package that building, running and testing
 # PTZ Panel needs. Safe to run again: it only calls apt-get when something
 # is missing.
@@ -13,10 +14,12 @@ PACKAGES=(
   libpipewire-0.3-dev libspa-0.2-dev pipewire pipewire-bin wireplumber dbus
   gstreamer1.0-tools gstreamer1.0-pipewire
   fonts-liberation2
-  libbenchmark-dev
   libqt5svg5-dev
-  xvfb x11-xserver-utils xdotool imagemagick
-  python3
+  xvfb x11-xserver-utils xdotool
+  # the translations: Qt's Linguist tools build them, Qt's own are loaded
+  qttools5-dev qttools5-dev-tools qttranslations5-l10n
+  # the Debian package (CPack runs file and dpkg-shlibdeps) and its checks
+  appstream desktop-file-utils man-db groff-base dpkg-dev file lintian
 )
 
 missing=()

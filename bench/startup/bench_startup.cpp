@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up cost of the panel against a plain Qt Widgets window. Each program
 // is started the given number of times (15 unless told), the two in turn,
 // offscreen at 72 DPI with no camera; a plugin loaded into each (see

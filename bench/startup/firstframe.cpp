@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Qt plugin that the start-up benchmark loads into the program it measures
 // (QT_QPA_GENERIC_PLUGINS=ptzfirstframe): once the first top-level widget has
 // been painted, it writes the time and the process's peak resident memory to

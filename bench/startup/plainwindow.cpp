@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick of the start-up benchmark: a plain Qt Widgets window with a
 // few labels and a combo box, so that fonts and a style are loaded as in
 // any program with a form.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandline.h"
 
 #include <QCommandLineOption>
@@ -65,7 +66,9 @@ std::optional<CommandLineExit> parseCommandLine(QCommandLineParser &parser,
     const QString program = QCoreApplication::applicationName();
     const auto usageError = [&program](const QString &what) {
         return CommandLineExit{
-            QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, what),
+            QCoreApplication::translate("CommandLine",
+                                        "%1: %2\nTry '%1 --help' for more information.\n")
+                .arg(program, what),
             true, kUsageError};
     };
     if (!parser.parse(arguments))

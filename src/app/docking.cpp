@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "docking.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "imageranges.h"
 
 int cur_blc = 0, min_blc = 0, max_blc = 0, default_blc = 0, step_blc = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QCommandLineParser>
 
@@ -6,6 +7,7 @@
 
 #include "commandline.h"
 #include "headless.h"
+#include "localization.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
 #include "previewwindow.h"
@@ -30,9 +32,6 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(PTZ_PANEL_VERSION));
 
     QCommandLineParser commandLine;
-    setUpCommandLine(commandLine);
-    addViscaOptions(commandLine);
-    addVideoOptions(commandLine);
     QStringList arguments;
     ViscaOptions visca;
     {
@@ -41,7 +40,13 @@ int main(int argc, char **argv)
         // name for its help text from an application object, and a core one
         // needs no display.
         int parseArgc = argc;
-        const QCoreApplication parsing(parseArgc, argv);
+        QCoreApplication parsing(parseArgc, argv);
+        // The options' descriptions are looked up as they are added, so the
+        // help comes out in the user's language.
+        installTranslations(parsing, installedTranslationsDirectory());
+        setUpCommandLine(commandLine);
+        addViscaOptions(commandLine);
+        addVideoOptions(commandLine);
         arguments = expandViscaShorthand(QCoreApplication::arguments());
         if (const auto done = parseCommandLine(commandLine, arguments)) {
             print(done->text, done->toStandardError ? stderr : stdout);
@@ -80,6 +85,8 @@ int main(int argc, char **argv)
 
     useDesktopScaleRounding();
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral(PTZ_APP_ID));
+    installTranslations(app, installedTranslationsDirectory());
     QuitOnSignal quitOnSignal;
     MainWindow window;
     // Said once, through the status line, which writes it to standard error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -24,6 +25,7 @@
 
 #include <libuvc/libuvc.h>
 
+#include "cameraselector.h"
 #include "docking.h"
 #include "dpiscale.h"
 #include "imageranges.h"
@@ -98,6 +100,8 @@ MainWindow::MainWindow(QWidget *parent)
     followController();
     followStatus();
     new PanelKeys(this, controller);
+    new CameraSelector(*Box_Camera_USB, *controller, [this](const QString &text) { setStatusText(text); },
+                       this);
     // No camera yet: the image controls show no number, not the form's
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
@@ -201,6 +205,13 @@ void MainWindow::followController()
     connect(controller, &CameraController::imageValueChanged, this, &MainWindow::imageValueChanged);
 }
 
+// The camera layer's texts in the user's language; libuvc's own texts have
+// no translation and come through as they are.
+static QString translatedStatus(const QString &text)
+{
+    return QCoreApplication::translate("StatusText", text.toUtf8().constData());
+}
+
 void MainWindow::setStatusText(const QString &text)
 {
     status_line->show(text);
@@ -213,11 +224,11 @@ void MainWindow::followStatus()
     connect(controller, &CameraController::cameraOpened, this,
             [this] { setStatusText(QString()); });
     connect(controller, &CameraController::openFailed, this,
-            [this] { setStatusText(controller->openFailureText()); });
+            [this] { setStatusText(translatedStatus(controller->openFailureText())); });
     connect(controller, &CameraController::cameraGone, this, [this] {
-        setStatusText(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE)));
+        setStatusText(translatedStatus(QString::fromStdString(StatusText(UVC_ERROR_NO_DEVICE))));
     });
-    const QString stuck = QStringLiteral("camera not responding");
+    const QString stuck = tr("camera not responding");
     connect(controller, &CameraController::notResponding, this,
             [this, stuck] { setStatusText(stuck); });
     connect(controller, &CameraController::answeringAgain, this, [this, stuck] {
@@ -230,15 +241,17 @@ void MainWindow::followStatus()
 
 void MainWindow::Warn_NoDev()
 {
-    QMessageBox::warning(nullptr, QStringLiteral("Warning"), QStringLiteral("No device open!"),
+    QMessageBox::warning(nullptr, tr("Warning"), tr("No device open!"),
                          QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void MainWindow::TimerInit()
 {
+    // Before the list, so that no camera arrives unseen between the two.
+    controller->watchBus();
     if (controller->listCameras(dev_list) != CommandResult::Sent) {
         // Said before the box, which waits: the line tells why meanwhile.
-        setStatusText(controller->noCameraText());
+        setStatusText(translatedStatus(controller->noCameraText()));
         Warn_NoDev();
         dev_flag = false;
     } else {

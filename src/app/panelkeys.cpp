@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panelkeys.h"
 
 #include <QAbstractButton>
@@ -12,15 +13,12 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "joystickmath.h"
 #include "navigationkeys.h"
 
 #include <algorithm>
 
 namespace {
-
-// The joystick's scale from speed level to the camera's speeds.
-constexpr int kPanSpeedPerLevel = 3;
-constexpr int kTiltSpeedPerLevel = 2;
 
 // What the small window of F1 lists, one row per key.
 const char *const kHelpRows[][3] = {
@@ -219,8 +217,8 @@ void PanelKeys::sendHeld()
     std::optional<PanTiltMove> move;
     if (moving) {
         const int level = panTiltLevel(modifiers_);
-        move = PanTiltMove{sign(pan), pan ? level * kPanSpeedPerLevel : 0,
-                           sign(tilt), tilt ? level * kTiltSpeedPerLevel : 0};
+        move = PanTiltMove{sign(pan), pan ? level * Joystick::kPanSpeedPerLevel : 0,
+                           sign(tilt), tilt ? level * Joystick::kTiltSpeedPerLevel : 0};
     }
     if (move != move_) {
         move_ = move;

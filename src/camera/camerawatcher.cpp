@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camerawatcher.h"
 
 #include <libusb.h>
@@ -163,6 +164,7 @@ struct CameraWatcher::State {
     Method method = Method::HotPlug;
     std::chrono::milliseconds pollInterval = kPollInterval;
     std::map<Place, Known> known;   // the watcher's thread's once it runs
+    bool stringsAtStart = true;
     std::atomic<bool> changed{false};
     std::atomic<bool> stopping{false};
     std::mutex mutex;
@@ -202,6 +204,9 @@ bool CameraWatcher::start(Method method, std::chrono::milliseconds pollInterval)
     // Registered first, listed second: a camera arriving in between is
     // either in this list or announced, never missed.
     d->scan(false, false);
+    if (!d->stringsAtStart)
+        for (auto &entry : d->known)
+            entry.second.stringsRead = true;   // as far as they ever will be
     d->stopping = false;
     d->thread = std::thread([this] { d->run(); });
     return true;
@@ -225,6 +230,11 @@ void CameraWatcher::stop()
     d->ctx = nullptr;
     d->known.clear();
     d->changed = false;
+}
+
+void CameraWatcher::setReadStringsAtStart(bool read)
+{
+    d->stringsAtStart = read;
 }
 
 bool CameraWatcher::isWatching() const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_CAMERAWATCHER_H
 #define PTZ_CAMERA_CAMERAWATCHER_H
 
@@ -30,7 +31,8 @@
 //   string (read from the camera as libuvc reads them, at most 63
 //   characters, empty when the camera cannot be opened by this user).
 //   cameraLeft carries what was read when the camera arrived (or, for a
-//   camera present at start, shortly after start()); a camera plugged in
+//   camera present at start, shortly after start(), unless
+//   setReadStringsAtStart(false) leaves them unread); a camera plugged in
 //   again comes back with a new address and otherwise the same identity,
 //   so ChooseCamera finds it from the listed entry.
 // - The watcher never claims a camera nor detaches its kernel driver: it
@@ -59,6 +61,13 @@ public:
     // announced. HotPlug falls back to Polling where libusb has no
     // hot-plug notifications. Calling it again while watching does nothing.
     bool start(Method method = Method::HotPlug, std::chrono::milliseconds pollInterval = kPollInterval);
+    // Whether the cameras present at start get their strings read, shortly
+    // after start() (the default), or never. A program that opens those
+    // cameras itself turns it off before start(), so that no read of the
+    // watcher's falls between its own requests; their departures then carry
+    // their place and ids with empty strings, which still tell which camera
+    // left (no two devices share a place).
+    void setReadStringsAtStart(bool read);
     void stop();
 
     bool isWatching() const;

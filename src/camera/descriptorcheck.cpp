@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "descriptorcheck.h"
 
 #include <libusb.h>

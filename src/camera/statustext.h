@@ -1,8 +1,11 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_STATUSTEXT_H
 #define PTZ_CAMERA_STATUSTEXT_H
 
 // The plain words in which the status line (and standard error) tells why
-// the panel cannot use a camera.
+// the panel cannot use a camera. They are English; their translations are
+// under the context "StatusText" (QCoreApplication::translate), except
+// libuvc's own texts, which have none.
 
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "usbdevice.h"
 
 #include "descriptorcheck.h"
@@ -231,6 +232,7 @@ void USBDevice::closeHandle()
     devh = nullptr;
     open_index = -1;
     default_read_.reset();
+    default_written_.reset();
 }
 
 // The context of a camera that went away still holds its handle, and
@@ -274,6 +276,16 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices 
     uvc_free_device_list(list, 1);
     uvc_exit(ctx);
     return !devices.empty();
+}
+
+std::vector<CameraIdentity> USBDevice::ListedCameras()
+{
+    return listed_;
+}
+
+void USBDevice::SetListedCameras(std::vector<CameraIdentity> cameras)
+{
+    listed_ = std::move(cameras);
 }
 
 // The index numbers the cameras as EnumDevices listed them, not the
@@ -430,10 +442,19 @@ bool USBDevice::SetDefaultValues()
     // default that this camera answered and that lies within the range it
     // answered is written: anything else the camera would reject, or it is
     // another camera's.
+    default_written_.reset();
     for (const auto &[control, field] : kDefaultOrder)
-        if (WritesDefault(this->*field))
-            ops(control).set(devh, static_cast<int>((this->*field).def));
+        if (WritesDefault(this->*field) && ops(control).set(devh, static_cast<int>((this->*field).def)) >= 0)
+            default_written_.set(static_cast<std::size_t>(control));
     return true;
+}
+
+bool USBDevice::DefaultWritten(const PropertyInfo &record) const
+{
+    for (const auto &[control, field] : kDefaultOrder)
+        if (&(this->*field) == &record)
+            return default_written_.test(static_cast<std::size_t>(control));
+    return false;
 }
 
 bool USBDevice::WritesDefault(const PropertyInfo &record) const
@@ -495,6 +516,7 @@ bool USBDevice::GetPropertyValues()
         {Control::PowerLine, &USBDevice::flicker, nullptr},
     };
     default_read_.reset();
+    default_written_.reset();
     for (const Load &load : loads) {
         PropertyInfo &record = this->*load.record;
         const ControlOps &control = ops(load.control);

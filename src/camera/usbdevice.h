@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_USBDEVICE_H
 #define PTZ_CAMERA_USBDEVICE_H
 
@@ -66,6 +67,14 @@ public:
     // device it can open): its name is empty, and OpenDevice then fails with
     // UVC_ERROR_ACCESS.
     static bool EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices *unreadable = nullptr);
+    // What identifies each listed camera, by its number: the last
+    // enumeration's, or what SetListedCameras put in its place.
+    static std::vector<CameraIdentity> ListedCameras();
+    // The cameras OpenDevice's numbers stand for from now on, for a list
+    // kept up to date as cameras arrive and leave (numbers never change
+    // meaning: a camera that arrives is appended). Like EnumDevices, it is
+    // called on the thread that opens the cameras.
+    static void SetListedCameras(std::vector<CameraIdentity> cameras);
 
     // The order of these operations is part of the class's interface.
     virtual bool OpenDevice(int index);
@@ -145,6 +154,9 @@ public:
     // the eight image records): its GET_DEF answered in the last load and it
     // lies within the record's valid range.
     bool WritesDefault(const PropertyInfo &record) const;
+    // Whether the last SetDefaultValues wrote this record's default and the
+    // camera took it.
+    bool DefaultWritten(const PropertyInfo &record) const;
     // Whether the open camera has been unplugged, by a read that changes
     // nothing on the camera (one request on the wire); false with no camera.
     bool CameraGone();
@@ -204,6 +216,9 @@ private:
     // Controls whose GET_DEF answered in the open camera's last load: only
     // those defaults are known to be this camera's own.
     std::bitset<static_cast<std::size_t>(Control::Count)> default_read_;
+    // Controls whose default the last SetDefaultValues wrote and the camera
+    // took.
+    std::bitset<static_cast<std::size_t>(Control::Count)> default_written_;
 };
 
 #endif

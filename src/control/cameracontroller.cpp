@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cameracontroller.h"
 
 #include "statustext.h"
@@ -64,6 +65,29 @@ int sign(int value)
     return (value > 0) - (value < 0);
 }
 
+// What the clients have left the camera doing along one of its motions
+// (pan and tilt, zoom, focus): it goes on with the move it last took until
+// it gets its stop.
+struct Motion {
+    bool moving = false;     // a start went out, and no stop since
+    bool stopOwed = false;   // a stop was refused while a request was stuck
+};
+
+CommandResult started(Motion &motion, CommandResult result)
+{
+    if (result == CommandResult::Sent)
+        motion.moving = true;
+    return result;
+}
+
+CommandResult stopped(Motion &motion, CommandResult result)
+{
+    motion.stopOwed = result == CommandResult::NotResponding;
+    if (result == CommandResult::Sent)
+        motion.moving = false;
+    return result;
+}
+
 bool presetInRange(int n)
 {
     return n >= 0 && n < CameraController::kPresetCount;
@@ -84,11 +108,23 @@ struct CameraController::State {
     USBDevice *device = new USBDevice;
     CameraThread thread{*device};
     std::vector<DeviceInfo> listed;
+    // By listed number, as the list is kept up to date: what identifies
+    // each camera (its latest place on the bus) and whether it is plugged in.
+    std::vector<CameraIdentity> identities;
+    std::vector<bool> present;
+    // The number chosen last: the camera opened again when it comes back.
+    int wanted = -1;
+    std::unique_ptr<CameraWatcher> watcher;
     int openNumber = -1;
     std::array<bool, kCameraFlagCount> flags{};
     FocusMode focusMode = FocusMode::Auto;
     ImageLoad load{};
     std::optional<PanTiltMove> lastSteer;
+    // A stop owed is sent once the camera answers again; a camera closed
+    // while moving gets its stops first.
+    Motion panTiltMotion;
+    Motion zoomMotion;
+    Motion focusMotion;
     QString openFailure;
     // What the last listing saw but could not read.
     UnreadableDevices unreadable;
@@ -134,8 +170,24 @@ void CameraController::lateRequestEnded()
         finishOpen(**opened);
         return;
     }
-    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent)
+    if (send([](USBDevice &device) { return device.CameraGone(); }) == CommandResult::Sent) {
         emit cameraGone();
+        return;
+    }
+    sendOwedStops();
+}
+
+void CameraController::sendOwedStops()
+{
+    if (d->panTiltMotion.stopOwed) {
+        // What the joystick's release stood for has now been sent.
+        d->lastSteer = PanTiltMove{};
+        stopMove();
+    }
+    if (d->zoomMotion.stopOwed)
+        stopZoom();
+    if (d->focusMotion.stopOwed)
+        stopFocus();
 }
 
 CommandResult CameraController::send(std::function<bool(USBDevice &)> request)
@@ -159,11 +211,13 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
     struct Listed {
         bool found = false;
         std::vector<DeviceInfo> cameras;
+        std::vector<CameraIdentity> identities;
         UnreadableDevices unreadable;
     };
     const std::optional<Listed> listed = d->thread.call(std::function<Listed(USBDevice &)>([](USBDevice &) {
         Listed result;
         result.found = USBDevice::EnumDevices(result.cameras, &result.unreadable);
+        result.identities = USBDevice::ListedCameras();
         return result;
     }));
     if (!listed) {
@@ -171,6 +225,8 @@ CommandResult CameraController::listCameras(std::vector<DeviceInfo> &cameras)
         return CommandResult::NotResponding;
     }
     d->listed = listed->cameras;
+    d->identities = listed->identities;
+    d->present.assign(d->identities.size(), true);
     d->unreadable = listed->unreadable;
     cameras = listed->cameras;
     return listed->found ? CommandResult::Sent : CommandResult::NoCamera;
@@ -181,6 +237,18 @@ CommandResult CameraController::close()
     if (!d->thread.answering())
         return CommandResult::NotResponding;
     const bool wasOpen = isOpen();
+    // A camera let go in the middle of a move would go on with it: what the
+    // clients left running is stopped first.
+    if (wasOpen) {
+        if (d->panTiltMotion.moving)
+            stopMove();
+        if (d->zoomMotion.moving)
+            stopZoom();
+        if (d->focusMotion.moving)
+            stopFocus();
+        if (!d->thread.answering())
+            return CommandResult::NotResponding;
+    }
     const bool done = d->thread.call(std::function<bool(USBDevice &)>([](USBDevice &device) {
         device.CloseDevice();
         return true;
@@ -198,11 +266,15 @@ CommandResult CameraController::chooseCamera(int listedNumber)
     if (const CommandResult closed = close(); closed == CommandResult::NotResponding)
         return closed;
 
+    d->wanted = listedNumber;
     auto opened = std::make_shared<std::optional<OpenResult>>();
     const bool inTime = d->thread.callInto(opened, std::function<OpenResult(USBDevice &)>(
-        [listedNumber](USBDevice &device) {
+        [listedNumber, identities = d->identities](USBDevice &device) {
             OpenResult result;
             result.listedNumber = listedNumber;
+            // The list as it stands now, with the cameras that arrived
+            // since the enumeration and the places of those that returned.
+            USBDevice::SetListedCameras(identities);
             result.opened = device.OpenDevice(listedNumber);
             if (!result.opened) {
                 result.status = device.last_status;
@@ -233,6 +305,7 @@ CommandResult CameraController::finishOpen(const OpenResult &opened)
     }
     d->load = opened.load;
     d->openNumber = opened.listedNumber;
+    d->panTiltMotion = d->zoomMotion = d->focusMotion = Motion();
     for (std::size_t i = 0; i < kCameraFlagCount; ++i) {
         if (kFlagOps[i].offWhenOpened) {
             d->flags[i] = false;
@@ -242,6 +315,88 @@ CommandResult CameraController::finishOpen(const OpenResult &opened)
     emit cameraOpened(opened.listedNumber, cameraName());
     emit loadDone(d->load);
     return CommandResult::Sent;
+}
+
+// ---- cameras that come and go ------------------------------------------------
+
+bool CameraController::watchBus(CameraWatcher::Method method)
+{
+    if (!d->watcher) {
+        d->watcher = std::make_unique<CameraWatcher>();
+        // The listing and the opens read the cameras themselves.
+        d->watcher->setReadStringsAtStart(false);
+        connect(d->watcher.get(), &CameraWatcher::cameraArrived, this, &CameraController::noteArrival);
+        connect(d->watcher.get(), &CameraWatcher::cameraLeft, this, &CameraController::noteDeparture);
+    }
+    return d->watcher->start(method);
+}
+
+void CameraController::noteArrival(const CameraIdentity &camera)
+{
+    const std::size_t count = d->identities.size();
+    // Already listed where it is: it arrived while the list was being made.
+    for (std::size_t i = 0; i < count; ++i)
+        if (d->present[i] && d->identities[i].samePlace(camera) && d->identities[i].sameCamera(camera))
+            return;
+
+    // One of the listed cameras that left, saying the same about itself,
+    // is back. When two of them could be it nothing tells which, and
+    // neither is taken for it (an open would then refuse it as well).
+    int back = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (d->present[i] || !d->identities[i].sameCamera(camera))
+            continue;
+        if (back >= 0)
+            return;
+        back = static_cast<int>(i);
+    }
+    if (back >= 0) {
+        const auto at = static_cast<std::size_t>(back);
+        d->identities[at] = camera;
+        d->present[at] = true;
+        emit cameraReturned(back);
+        // The camera chosen last, let go when it left (or still held, when
+        // its departure went unseen): opened and loaded as it was chosen.
+        if (back == d->wanted && (!isOpen() || d->openNumber == back))
+            chooseCamera(back);
+        return;
+    }
+
+    const int number = static_cast<int>(count);
+    d->identities.push_back(camera);
+    d->present.push_back(true);
+    d->listed.push_back({number, camera.product});
+    emit cameraListed(number, QString::fromStdString(camera.product));
+}
+
+// The watcher leaves the strings of the cameras present at its start
+// unread, so a departure is matched by place and ids: only one device sits
+// at a place at a time.
+void CameraController::noteDeparture(const CameraIdentity &camera)
+{
+    for (std::size_t i = 0; i < d->identities.size(); ++i) {
+        const CameraIdentity &listed = d->identities[i];
+        if (!d->present[i] || !listed.samePlace(camera) || listed.vendor_id != camera.vendor_id
+            || listed.product_id != camera.product_id)
+            continue;
+        d->present[i] = false;
+        const int number = static_cast<int>(i);
+        emit cameraUnplugged(number);
+        // The open camera stays open, as one gone: its requests fail at
+        // once without reaching the bus, and it is let go when it is
+        // opened again or another one is (the camera layer checks that a
+        // camera is there before it closes it: libusb 1.0.26 aborts in the
+        // close of one it saw removed).
+        if (number == d->openNumber)
+            emit cameraGone();
+        return;
+    }
+}
+
+bool CameraController::isPresent(int listedNumber) const
+{
+    return listedNumber >= 0 && static_cast<std::size_t>(listedNumber) < d->present.size()
+        && d->present[static_cast<std::size_t>(listedNumber)];
 }
 
 bool CameraController::isOpen() const { return d->openNumber >= 0; }
@@ -283,7 +438,7 @@ CommandResult CameraController::move(const PanTiltMove &m)
     // which takes the four straight directions only.
     if (diagonal && flag(CameraFlag::Menu))
         return CommandResult::Ignored;
-    return send([pan, tilt, diagonal, m](USBDevice &device) {
+    return started(d->panTiltMotion, send([pan, tilt, diagonal, m](USBDevice &device) {
         // Both axes in one request: two one-axis requests would each stop
         // the other axis, and the camera would move along the last one only.
         if (diagonal)
@@ -293,24 +448,24 @@ CommandResult CameraController::move(const PanTiltMove &m)
         if (tilt < 0)
             return device.StartMoveDown(m.tiltSpeed);
         return pan < 0 ? device.StartMoveLeft(m.panSpeed) : device.StartMoveRight(m.panSpeed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopMove()
 {
     if (const auto refused = refusal())
-        return *refused;
+        return stopped(d->panTiltMotion, *refused);
     // The menu takes no stop: a knob let go while it is open sends nothing.
     if (flag(CameraFlag::Menu))
-        return CommandResult::Ignored;
-    return send([](USBDevice &device) {
+        return stopped(d->panTiltMotion, CommandResult::Ignored);
+    return stopped(d->panTiltMotion, send([](USBDevice &device) {
         // One stop per direction, each sent whatever the one before answered.
         const bool up = device.StopMoveUp();
         const bool down = device.StopMoveDown();
         const bool left = device.StopMoveLeft();
         const bool right = device.StopMoveRight();
         return up && down && left && right;
-    });
+    }));
 }
 
 CommandResult CameraController::steer(std::optional<PanTiltMove> report)
@@ -337,28 +492,28 @@ CommandResult CameraController::zoom(int direction, int speed)
 {
     if (direction == 0)
         return stopZoom();
-    return send([direction, speed](USBDevice &device) {
+    return started(d->zoomMotion, send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartZoomTele(speed) : device.StartZoomWide(speed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopZoom()
 {
-    return send([](USBDevice &device) { return device.StopZoom(); });
+    return stopped(d->zoomMotion, send([](USBDevice &device) { return device.StopZoom(); }));
 }
 
 CommandResult CameraController::focus(int direction, int speed)
 {
     if (direction == 0)
         return stopFocus();
-    return send([direction, speed](USBDevice &device) {
+    return started(d->focusMotion, send([direction, speed](USBDevice &device) {
         return direction > 0 ? device.StartFocusFar(speed) : device.StartFocusNear(speed);
-    });
+    }));
 }
 
 CommandResult CameraController::stopFocus()
 {
-    return send([](USBDevice &device) { return device.StopFocus(); });
+    return stopped(d->focusMotion, send([](USBDevice &device) { return device.StopFocus(); }));
 }
 
 CommandResult CameraController::setFocusMode(FocusMode mode)
@@ -500,13 +655,35 @@ CommandResult CameraController::setImageControl(ImageControlId control, int valu
 
 CommandResult CameraController::resetImage()
 {
-    const CommandResult result = send([](USBDevice &device) { return device.SetDefaultValues(); });
-    if (result != CommandResult::Sent && result != CommandResult::Refused)
+    if (const auto refused = refusal())
+        return *refused;
+    // Only a default the camera took may show: one it refused leaves the
+    // control where it was.
+    struct Reset {
+        bool sent = false;
+        std::array<bool, kImageControlCount> written{};
+    };
+    const std::optional<Reset> reset = d->thread.call(std::function<Reset(USBDevice &)>([](USBDevice &device) {
+        Reset result;
+        result.sent = device.SetDefaultValues();
+        for (std::size_t i = 0; i < kImageControlCount; ++i)
+            result.written[i] = device.DefaultWritten(device.*kImageControlOps[i].record);
         return result;
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        if (d->load[i].defaultWritable)
+    }));
+    if (!reset) {
+        missedDeadline();
+        return CommandResult::NotResponding;
+    }
+    bool allTaken = reset->sent;
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        if (!d->load[i].defaultWritable)
+            continue;
+        if (reset->written[i])
             emit imageValueChanged(static_cast<ImageControlId>(i), d->load[i].def);
-    return result;
+        else
+            allTaken = false;
+    }
+    return allTaken ? CommandResult::Sent : CommandResult::Refused;
 }
 
 CommandResult CameraController::setPowerLine(PowerLine frequency)

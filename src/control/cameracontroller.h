@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CONTROL_CAMERACONTROLLER_H
 #define PTZ_CONTROL_CAMERACONTROLLER_H
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "camerawatcher.h"
 #include "usbdevice.h"
 
 // What happened to one command.
@@ -107,9 +109,31 @@ public:
     // cameraOpened and loadDone, or openFailed. Flip, mirror and menu are
     // assumed off on the camera just opened.
     CommandResult chooseCamera(int listedNumber);
-    // Closes the open camera (it goes back to the kernel's driver). While the
-    // camera is not responding nothing is touched and NotResponding returned.
+    // Closes the open camera (it goes back to the kernel's driver), after the
+    // stops of the moves it was left doing (pan and tilt, zoom, focus). While
+    // the camera is not responding nothing is touched and NotResponding
+    // returned.
     CommandResult close();
+
+    // ---- cameras that come and go ------------------------------------------
+    // Follows the USB bus from now on (see CameraWatcher): call it before
+    // listCameras, so that no camera falls between the two. False when the
+    // bus cannot be watched; the list then stays as listCameras made it.
+    bool watchBus(CameraWatcher::Method method = CameraWatcher::Method::HotPlug);
+    // A camera arrived, or left, as the watcher reports it. The numbers of
+    // the listed cameras keep their meaning: a camera that arrives and is
+    // not one of them is listed with the next number (cameraListed); a
+    // listed one that leaves stays listed, as unplugged (cameraUnplugged),
+    // until it comes back (cameraReturned). When the open camera leaves,
+    // cameraGone: it still counts as open, and its commands fail without
+    // reaching the bus (Refused). When the camera chosen last comes back
+    // while it is not open, or open as gone, it is opened and loaded
+    // again, as chooseCamera does. No other arrival touches the open camera.
+    void noteArrival(const CameraIdentity &camera);
+    void noteDeparture(const CameraIdentity &camera);
+    // Whether the listed camera of that number is plugged in, as far as the
+    // listing and the watcher know; false for a number that names none.
+    bool isPresent(int listedNumber) const;
 
     bool isOpen() const;
     bool isAnswering() const;
@@ -127,7 +151,10 @@ public:
     // Ignored.
     CommandResult move(int panDirection, int panSpeed, int tiltDirection, int tiltSpeed);
     CommandResult move(const PanTiltMove &m);
-    // The four stop requests; Ignored while the menu is open.
+    // The four stop requests; Ignored while the menu is open. A stop, of
+    // these or of zoom or focus, refused because the camera is not answering
+    // is sent once it answers again (answeringAgain), unless it was
+    // unplugged meanwhile.
     CommandResult stopMove();
     // The joystick's continuous report: the move it stands for, or nullopt
     // for a report that names no direction. A report equal to the last one
@@ -206,9 +233,16 @@ public:
 signals:
     void cameraOpened(int listedNumber, const QString &name);
     void cameraClosed();
-    // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE):
-    // it counts as closed from then on.
+    // A request found the open camera unplugged (libuvc's UVC_ERROR_NO_DEVICE),
+    // or the bus watcher saw it leave: it counts as closed from then on.
     void cameraGone();
+    // A camera that arrived after the listing, now listed under that number.
+    void cameraListed(int listedNumber, const QString &name);
+    // A listed camera left the bus; it keeps its number.
+    void cameraUnplugged(int listedNumber);
+    // A listed camera that had left is back; emitted before it is opened
+    // again (when it is the one chosen last).
+    void cameraReturned(int listedNumber);
     // status: the camera layer's last_status of the failed open (libuvc's
     // status of the failed step, UVC_ERROR_NO_DEVICE when the listed camera
     // is not present, 0 for a number that names no camera);
@@ -234,6 +268,7 @@ private:
     // A job on the camera thread that did not end within the deadline.
     void missedDeadline();
     void lateRequestEnded();
+    void sendOwedStops();
     // What an open and its load found, made on the camera thread.
     struct OpenResult {
         int listedNumber = -1;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camerathread.h"
 
 #include <condition_variable>

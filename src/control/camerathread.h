@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CONTROL_CAMERATHREAD_H
 #define PTZ_CONTROL_CAMERATHREAD_H
 

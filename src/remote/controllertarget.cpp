@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controllertarget.h"
 
 #include "cameracontroller.h"

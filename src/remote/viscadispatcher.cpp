@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscadispatcher.h"
 
 #include "viscaframing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscalog.h"
 
 Q_LOGGING_CATEGORY(lcVisca, "ptz.visca")

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "viscaoptions.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -13,24 +16,37 @@ const QString kCamera = QStringLiteral("camera");
 
 void addViscaOptions(QCommandLineParser &parser)
 {
+    // The descriptions are looked up now, so the help is in the user's
+    // language when the translations are installed before this runs.
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("ViscaOptions", source);
+    };
     parser.addOption({kVisca,
-                      QStringLiteral("Serve VISCA over IP: --visca alone on 127.0.0.1, "
-                                     "--visca=ADDRESS on another address (0.0.0.0: every "
-                                     "interface). VISCA has no authentication."),
+                      text(QT_TRANSLATE_NOOP("ViscaOptions",
+                                             "Serve VISCA over IP: --visca alone on 127.0.0.1, "
+                                             "--visca=ADDRESS on another address (0.0.0.0: every "
+                                             "interface). VISCA has no authentication.")),
                       QStringLiteral("ADDRESS")});
     parser.addOption({kIpUdpPort,
-                      QStringLiteral("UDP port for VISCA with Sony's header (default 52381, 0: off)."),
+                      text(QT_TRANSLATE_NOOP("ViscaOptions", "UDP port for VISCA with Sony's header "
+                                                             "(default 52381, 0: off).")),
                       QStringLiteral("PORT")});
-    parser.addOption({kTcpPort, QStringLiteral("TCP port for raw VISCA (default 5678, 0: off)."),
+    parser.addOption({kTcpPort,
+                      text(QT_TRANSLATE_NOOP("ViscaOptions",
+                                             "TCP port for raw VISCA (default 5678, 0: off).")),
                       QStringLiteral("PORT")});
-    parser.addOption({kRawUdpPort, QStringLiteral("UDP port for raw VISCA (default 1259, 0: off)."),
+    parser.addOption({kRawUdpPort,
+                      text(QT_TRANSLATE_NOOP("ViscaOptions",
+                                             "UDP port for raw VISCA (default 1259, 0: off).")),
                       QStringLiteral("PORT")});
     parser.addOption({kHeadless,
-                      QStringLiteral("No window and no display: open the camera and serve VISCA "
-                                     "until SIGTERM or SIGINT.")});
+                      text(QT_TRANSLATE_NOOP("ViscaOptions",
+                                             "No window and no display: open the camera and serve "
+                                             "VISCA until SIGTERM or SIGINT."))});
     parser.addOption({kCamera,
-                      QStringLiteral("With --headless, the camera to open: its number in the list, "
-                                     "from 0, or its name (USB product string)."),
+                      text(QT_TRANSLATE_NOOP("ViscaOptions",
+                                             "With --headless, the camera to open: its number in "
+                                             "the list, from 0, or its name (USB product string).")),
                       QStringLiteral("N|NAME")});
 }
 
@@ -121,7 +137,8 @@ QString exposureNotice(const ViscaEndpoints &endpoints)
 {
     if (exposureWarning(endpoints).isEmpty())
         return {};
-    return QStringLiteral("VISCA open on %1: anyone who can reach it can move the camera")
+    return QCoreApplication::translate("ViscaOptions",
+                                       "VISCA open on %1: anyone who can reach it can move the camera")
         .arg(endpoints.address.toString());
 }
 

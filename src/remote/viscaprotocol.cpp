@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscaprotocol.h"
 
 #include <QString>

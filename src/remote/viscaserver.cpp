@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscaserver.h"
 
 #include "viscaframing.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "viscaservice.h"
 
 #include "cameracontroller.h"

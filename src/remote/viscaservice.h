@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_REMOTE_VISCASERVICE_H
 #define PTZ_REMOTE_VISCASERVICE_H
 

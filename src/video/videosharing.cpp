@@ -1,12 +1,17 @@
 #include "videosharing.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString kNoVideo = QStringLiteral("no-video");
 }
 
 void addVideoOptions(QCommandLineParser &parser)
 {
-    parser.addOption(QCommandLineOption(kNoVideo, QStringLiteral("Take no video from the camera: no PipeWire camera, no preview.")));
+    // Looked up now, so that the help is in the user's language when the
+    // translations are installed before this runs.
+    parser.addOption(QCommandLineOption(
+        kNoVideo, QCoreApplication::translate("VideoOptions", "Take no video from the camera: no PipeWire camera, no preview.")));
 }
 
 std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &parser, QString *offMessage)
@@ -16,6 +21,7 @@ std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &pars
     std::string whyNot;
     std::unique_ptr<VideoPublisher> publisher = VideoPublisher::start(&whyNot);
     if ((!publisher || !publisher->shared()) && offMessage)
-        *offMessage = QStringLiteral("Video sharing is off: %1").arg(QString::fromStdString(whyNot));
+        *offMessage = QCoreApplication::translate("VideoOptions", "Video sharing is off: %1")
+                          .arg(QString::fromStdString(whyNot));
     return publisher;
 }

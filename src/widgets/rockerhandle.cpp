@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rockerhandle.h"
 
 #include "designdpi.h"

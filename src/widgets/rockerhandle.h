@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_WIDGETS_ROCKERHANDLE_H
 #define PTZ_WIDGETS_ROCKERHANDLE_H
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "winleft.h"
 
 #include "ui_winleft.h"
+
+#include <QSlider>
 
 int ai_flag = 1;
 
@@ -11,6 +14,18 @@ WinLeft::WinLeft(QWidget *parent)
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
     ui->setupUi(this);
+    // Qt reports only a drag of the handle as sliderMoved, and the window
+    // sends an image control's value on sliderMoved alone (a value set from
+    // code must not go back to the camera). A focused slider moved by its
+    // keys would leave the camera and the value field behind its handle:
+    // such a move is reported as the drag it stands for, before the slider
+    // takes the new value.
+    for (QSlider *slider : findChildren<QSlider *>()) {
+        connect(slider, &QAbstractSlider::actionTriggered, this, [slider] {
+            if (!slider->isSliderDown() && slider->sliderPosition() != slider->value())
+                emit slider->sliderMoved(slider->sliderPosition());
+        });
+    }
 }
 
 WinLeft::~WinLeft()
@@ -40,7 +55,7 @@ void WinLeft::setAiOn(bool on)
         return;
     ui->BT_AI->setChecked(on);
     ai_flag = next;
-    ui->BT_AI->setText(on ? QStringLiteral("AUTO") : QStringLiteral("Manual"));
+    ui->BT_AI->setText(on ? tr("AUTO") : tr("Manual"));
 }
 
 // A checkable button has flipped its own state by the time it reports the
@@ -80,11 +95,11 @@ void WinLeft::on_BT_AI_clicked()
     if (ai_flag == 1) {
         emit BT_Pressed(WinLeftCode::AiOn);
         ai_flag = 0;
-        ui->BT_AI->setText(QStringLiteral("AUTO"));
+        ui->BT_AI->setText(tr("AUTO"));
     } else {
         emit BT_Pressed(WinLeftCode::AiOff);
         ai_flag = 1;
-        ui->BT_AI->setText(QStringLiteral("Manual"));
+        ui->BT_AI->setText(tr("Manual"));
     }
 }
 

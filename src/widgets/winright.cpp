@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "winright.h"
 
 #include "ui_winright.h"
@@ -154,7 +155,7 @@ void WinRight::on_BT_AF_clicked()
 void WinRight::showFocusMode(bool manual)
 {
     af_flag = manual ? 1 : 0;
-    ui->BT_AF->setText(manual ? QStringLiteral("MF") : QStringLiteral("AF"));
+    ui->BT_AF->setText(manual ? tr("MF") : tr("AF"));
     ui->BT_AF->setAccessibleName(manual ? tr("Focus mode: manual") : tr("Focus mode: auto"));
 }
 

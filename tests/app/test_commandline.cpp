@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: what the parser makes of each argument list, when the
 // program refuses to start for want of a display, and the real program's
 // output and exit status for each.

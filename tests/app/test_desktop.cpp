@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as the desktop sees it: its title follows the open
 // camera, it carries the program's icon, and its shape keeps to what the
 // panels show while the left panel is collapsed, opening and closing, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window against the libuvc fake: start-up, camera switching, every
 // dispatch path with the requests that reach libuvc, the behaviour without a
 // camera, docking, the left panel and DPI scaling. The panels are driven
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 
 #include "cameracontroller.h"
 #include "dpiscale.h"
+#include "fake_bus.h"
 #include "fake_uvc.h"
 #include "requestlog.h"
 #include "imageranges.h"
@@ -149,6 +152,17 @@ private:
     }
 
     void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
+
+    QStringList selectorEntries() const
+    {
+        auto *selector = find<QComboBox>("Box_Camera_USB");
+        QStringList entries;
+        for (int i = 0; i < selector->count(); ++i)
+            entries << selector->itemText(i);
+        return entries;
+    }
+    CameraController *controller() const { return window_->findChild<CameraController *>(); }
+    QString statusText() const { return find<QLabel>("Label_Status")->text(); }
 
 private slots:
     void cleanup()
@@ -401,6 +415,79 @@ private slots:
         QCOMPARE(callsNamed("uvc_open"), 0);
         QTest::qWait(700);
         QCOMPARE(catcher.count(), 1);
+    }
+
+    // ---- cameras that come and go --------------------------------------------
+
+    // Arrivals are appended and departures marked, in place, so that an
+    // entry's position stays its camera's number; none of it opens the open
+    // camera again (the selector reports no change of entry). The open
+    // camera's return opens and loads it once, at its new place.
+    void selectorFollowsCamerasThatComeAndGo()
+    {
+        start(2);
+        auto *selector = find<QComboBox>("Box_Camera_USB");
+        QSignalSpy entryChanged(right(), &WinRight::Setting_Press);
+        WarningCatcher catcher;
+
+        const int third = fake_uvc::add_camera(makeCamera("Third Camera", 2 * kSecondCameraOffset));
+        controller()->noteArrival(fake_uvc::identity(third));
+        fake_uvc::unplug(1);
+        controller()->noteDeparture(fake_uvc::identity(1, false));
+        QCOMPARE(selectorEntries(), (QStringList{"PTZ Camera", "Second Camera (unplugged)", "Third Camera"}));
+        QCOMPARE(selector->currentIndex(), 0);
+        QCOMPARE(callsNamed("uvc_open") + callsNamed("uvc_close"), 0);
+        QCOMPARE(requests(), QStringList{});
+        QCOMPARE(statusText(), QString());
+
+        fake_uvc::unplug(0);
+        controller()->noteDeparture(fake_uvc::identity(0, false));
+        QCOMPARE(selectorEntries().at(0), QStringLiteral("PTZ Camera (unplugged)"));
+        QCOMPARE(selector->currentIndex(), 0);
+        QCOMPARE(statusText(), QStringLiteral("camera disconnected"));
+
+        const int back = fake_uvc::replug(0, 30);
+        fake_uvc::camera(back).controls["saturation"].cur = 77;
+        fake_uvc::clear_calls();
+        controller()->noteArrival(fake_uvc::identity(back));
+        QCOMPARE(selectorEntries(), (QStringList{"PTZ Camera", "Second Camera (unplugged)", "Third Camera"}));
+        QCOMPARE(callsNamed("uvc_open"), 1);
+        QCOMPARE(callsNamed("uvc_close"), 0);   // the gone handle is let go, not closed
+        QCOMPARE(requests().size(), 36);
+        for (const fake_uvc::Call &call : fake_uvc::control_calls())
+            if (call.function != "uvc_get_ctrl")
+                QCOMPARE(call.device, back);
+        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 77);
+        QCOMPARE(find<QLineEdit>("v_saturation")->text(), QStringLiteral("77"));
+        QCOMPARE(statusText(), QStringLiteral("camera reconnected"));
+        QCOMPARE(window_->windowTitle(), QStringLiteral("PTZ Panel - PTZ Camera"));
+        QCOMPARE(entryChanged.count(), 0);
+        QCOMPARE(catcher.count(), 0);
+
+        // The appended entry opens the camera of its number.
+        selector->setCurrentIndex(2);
+        QCOMPARE(controller()->cameraName(), QStringLiteral("Third Camera"));
+        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128 + 2 * kSecondCameraOffset);
+        QCOMPARE(statusText(), QString());
+    }
+
+    // With no camera at start, the first one to arrive fills the empty
+    // selector and is opened as the selector's first entry is.
+    void firstArrivalIsOpened()
+    {
+        start(0);
+        const int cam = fake_uvc::add_camera(makeCamera("PTZ Camera", 0));
+        controller()->noteArrival(fake_uvc::identity(cam));
+        QCOMPARE(selectorEntries(), QStringList{"PTZ Camera"});
+        QCOMPARE(callsNamed("uvc_open"), 1);
+        QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);
+        QCOMPARE(statusText(), QString());
+        fake_uvc::clear_calls();
+        WarningCatcher catcher;
+        expandLeftPanel();
+        click(find<QPushButton>("BT_HOME"));
+        QCOMPARE(requests(), QStringList{roll(9)});
+        QCOMPARE(catcher.count(), 0);
     }
 
     // ---- switching cameras ---------------------------------------------------

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard and the toggles on the real window over the libuvc fake:
 // the requests that key presses and releases produce, wherever the focus
 // is, and the on-state the toggles show.
@@ -13,7 +14,9 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "fake_uvc.h"
 #include "mainwindow.h"
@@ -106,9 +109,9 @@ private:
 
     template <class T> T *find(const char *name) const { return childNamed<T>(window_.get(), name); }
 
-    // An active window with the given cameras attached, its start-up work
-    // done and the request log cleared.
-    void start(int cameras)
+    // An active window with the given cameras attached (each answering
+    // `controls`), its start-up work done and the request log cleared.
+    void start(int cameras, const std::map<std::string, fake_uvc::ControlState> &controls = {})
     {
         fake_uvc::reset();
         // The panels' program-wide toggles start afresh with every window.
@@ -117,6 +120,7 @@ private:
         for (int i = 0; i < cameras; ++i) {
             fake_uvc::Camera camera;
             camera.product = i == 0 ? "PTZ Camera" : "Second Camera";
+            camera.controls = controls;
             fake_uvc::add_camera(camera);
         }
         window_ = std::make_unique<MainWindow>();
@@ -547,6 +551,58 @@ private slots:
             return;
         }
         QCOMPARE(sent, key == Qt::Key_3 ? QStringList{roll(103)} : (QStringList{pantilt(-1, 12, 0, 0)} + kStops));
+    }
+
+    // A focused image slider moved by its own keys sends the value it moved
+    // to and shows it in its field, as a drag does; a key that leaves it
+    // where it was sends nothing.
+    void imageSliderKeysReachTheCamera_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("request");   // empty: nothing sent
+        QTest::addColumn<int>("value");
+        const struct {
+            const char *slider, *field, *control;
+            int key, value;
+        } rows[] = {
+            {"Slider_Brightness", "v_brightness", "brightness", Qt::Key_Right, 11},
+            {"Slider_Brightness", "v_brightness", "brightness", Qt::Key_Down, 9},
+            {"Slider_Brightness", "v_brightness", "brightness", Qt::Key_End, 64},
+            {"Slider_Brightness", "v_brightness", "brightness", Qt::Key_Home, -64},
+            {"Slider_Brightness", "v_brightness", "brightness", Qt::Key_PageUp, 10},
+            {"Slider_Gamma", "v_gamma", "gamma", Qt::Key_Up, 101},
+            {"Slider_Gamma", "v_gamma", "gamma", Qt::Key_Home, 100},
+            {"Slider_WB", "v_wb", "white_balance_temperature", Qt::Key_End, 6500},
+        };
+        const std::map<std::string, int> loaded = {
+            {"brightness", 10}, {"gamma", 100}, {"white_balance_temperature", 4600}};
+        for (const auto &row : rows) {
+            const bool moves = row.value != loaded.at(row.control);
+            QTest::addRow("%s, %s", row.slider, qPrintable(QKeySequence(row.key).toString()))
+                << row.slider << row.field << row.key
+                << (moves ? QStringLiteral("uvc_set_%1(%2)").arg(row.control).arg(row.value) : QString())
+                << row.value;
+        }
+    }
+    void imageSliderKeysReachTheCamera()
+    {
+        QFETCH(QString, slider);
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, request);
+        QFETCH(int, value);
+        start(1, {{"brightness", {10, -64, 64, 0}},
+                  {"gamma", {100, 100, 500, 100}},
+                  {"white_balance_temperature", {4600, 2800, 6500, 4600}}});
+        click(find<QToolButton>("toolButton"));   // the image panel open
+        fake_uvc::clear_calls();
+        focusOn(qPrintable(slider));
+        QTest::keyClick(keyTarget(), Qt::Key(key));
+        QCOMPARE(take(), request.isEmpty() ? QStringList{} : QStringList{request});
+        QCOMPARE(find<QSlider>(qPrintable(slider))->value(), value);
+        QCOMPARE(find<QLineEdit>(qPrintable(field))->text(), QString::number(value));
     }
 
     // Esc hands the focus back to the panel, where the arrows move again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A termination signal ends the event loop the ordinary way, so that what
 // the program does on quitting (handing the camera back) also runs then.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's size in screen pixels at the common desktop scales, with the
 // program's own choice of how Qt rounds the scale factor. Qt reads that
 // choice and the screen's DPI once per process, so each row starts this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status line: what the right panel's line shows and what reaches
 // standard error, for the texts the window sets.
 

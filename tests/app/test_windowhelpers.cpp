@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's pure helpers, by table: the steps that slide the docked
 // window out and back, the rectangles of the left panel's animation, and
 // the choice of platform plugin.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera layer on the emulated bus, through the real libusb and libuvc:
 // the watcher tells cameras that arrive and leave once each, with the
 // identity the enumeration records, and opens nothing for good; a listed
@@ -153,6 +154,36 @@ private slots:
         QCOMPARE(arrived.count(), 2);
         watcher.stop();
         QVERIFY(!watcher.isWatching());
+    }
+
+    // A program that reads the cameras present at start itself has the
+    // watcher leave them alone: nothing of the watcher's reaches them, and
+    // their departure carries their place and ids.
+    void camerasPresentAtStartKeepTheirStringsUnread()
+    {
+        CameraWatcher watcher;
+        watcher.setReadStringsAtStart(false);
+        QSignalSpy arrived(&watcher, &CameraWatcher::cameraArrived);
+        QSignalSpy left(&watcher, &CameraWatcher::cameraLeft);
+        bus_->clearLogs();
+        QVERIFY(watcher.start());
+
+        // The scan that finds B would read A's strings if they were due.
+        bus_->plug(b_);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 1, kEventMs);
+        QCOMPARE(told(arrived), QStringList{expected(*bus_, b_, 'B')});
+        const int addressOfA = bus_->deviceNumber(a_);
+        bus_->unplug(a_);
+        QTRY_COMPARE_WITH_TIMEOUT(left.count(), 1, kEventMs);
+        QCOMPARE(told(left), QStringList{QString::asprintf("1:%d 2bd9:8888 \"\" \"\"", addressOfA)});
+        QCOMPARE(bus_->requests(a_).size(), std::size_t(0));
+
+        // As the other tests expect the bus: A plugged in, B not.
+        bus_->plug(a_);
+        QTRY_COMPARE_WITH_TIMEOUT(arrived.count(), 2, kEventMs);
+        QCOMPARE(told(arrived).at(1), expected(*bus_, a_, 'A'));
+        bus_->unplug(b_);
+        QTRY_COMPARE_WITH_TIMEOUT(left.count(), 2, kEventMs);
     }
 
     // A and B listed, B open; A unplugged and C plugged in: A's number opens

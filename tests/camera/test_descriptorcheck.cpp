@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The descriptor check before uvc_open, on hand-made configurations: sound
 // layouts as cameras have them, and the malformed ones that crash libuvc
 // or make it read past its buffers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // USBDevice against the libuvc fake: what reaches libuvc, what comes back,
 // and that every context, list, descriptor and handle is given back.
 

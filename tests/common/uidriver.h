@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_TESTS_UIDRIVER_H
 #define PTZ_TESTS_UIDRIVER_H
 

@@ -1,5 +1,7 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.16)
-# Fails when a layer includes a header of a layer it must not know.
+# Fails when a layer includes a header of a layer it must not know, or of
+# a Qt module beyond those it may use.
 # Each rule: the folder whose sources are checked, then the folders whose
 # headers it must not include.
 set(rules
@@ -7,6 +9,13 @@ set(rules
   "widgets:control,app,camera"
   "camera:control,widgets,app,video"
   "video:control,widgets,app")
+
+# The Qt modules a layer may use, for the layers held to fewer than the
+# program links: the include path of a layer linking only QtCore still
+# reaches every module's headers by their module folder (<QtWidgets/QWidget>).
+set(qtModules
+  "control:Core"
+  "camera:Core")
 
 set(bad "")
 foreach(rule IN LISTS rules)
@@ -27,6 +36,23 @@ foreach(rule IN LISTS rules)
       get_filename_component(name "${name}" NAME)
       if(name IN_LIST headers)
         list(APPEND bad "${source} includes ${name}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+foreach(rule IN LISTS qtModules)
+  string(REPLACE ":" ";" parts "${rule}")
+  list(GET parts 0 layer)
+  list(GET parts 1 allowed)
+  string(REPLACE "," ";" allowed "${allowed}")
+  file(GLOB sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<Qt[A-Za-z]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<Qt([A-Za-z]+)/.*" "\\1" module "${line}")
+      if(NOT module IN_LIST allowed)
+        list(APPEND bad "${source} includes Qt${module}, beyond Qt ${allowed}")
       endif()
     endforeach()
   endforeach()

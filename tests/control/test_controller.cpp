@@ -1,11 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The camera controller against the libuvc fake, with no widget: what each
 // command sends, what it answers, the state it keeps and the signals it
 // gives, with a camera, without one, and when the camera refuses.
 
 #include "cameracontroller.h"
+#include "fake_bus.h"
 #include "fake_uvc.h"
 #include "requestlog.h"
 
+#include <algorithm>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -13,6 +16,8 @@
 
 using Command = std::function<CommandResult(CameraController &)>;
 Q_DECLARE_METATYPE(Command)
+using BusEvents = std::function<void(CameraController &)>;
+Q_DECLARE_METATYPE(BusEvents)
 
 namespace {
 
@@ -50,6 +55,50 @@ void openFirst(CameraController &controller)
     fake_uvc::clear_calls();
 }
 
+// The opens and closes since the last clear, as "uvc_open@<position>".
+QStringList opensAndCloses()
+{
+    QStringList out;
+    for (const fake_uvc::Call &call : fake_uvc::calls())
+        if (call.function == "uvc_open" || call.function == "uvc_close")
+            out << QString::fromStdString(call.function) + '@' + QString::number(call.device);
+    return out;
+}
+
+// The controller's signals about the open camera and the list, in order.
+class ListEvents
+{
+public:
+    explicit ListEvents(CameraController &c)
+    {
+        const auto note = [this](QString text) { events << text; };
+        QObject::connect(&c, &CameraController::cameraListed, [note](int n, const QString &name) {
+            note(QStringLiteral("listed %1 %2").arg(n).arg(name));
+        });
+        QObject::connect(&c, &CameraController::cameraUnplugged,
+                         [note](int n) { note(QStringLiteral("unplugged %1").arg(n)); });
+        QObject::connect(&c, &CameraController::cameraReturned,
+                         [note](int n) { note(QStringLiteral("returned %1").arg(n)); });
+        QObject::connect(&c, &CameraController::cameraGone, [note] { note(QStringLiteral("gone")); });
+        QObject::connect(&c, &CameraController::cameraClosed, [note] { note(QStringLiteral("closed")); });
+        QObject::connect(&c, &CameraController::cameraOpened, [note](int n, const QString &name) {
+            note(QStringLiteral("opened %1 %2").arg(n).arg(name));
+        });
+        QObject::connect(&c, &CameraController::openFailed,
+                         [note](int n, int status) { note(QStringLiteral("failed %1 %2").arg(n).arg(status)); });
+        QObject::connect(&c, &CameraController::loadDone, [note] { note(QStringLiteral("loaded")); });
+    }
+    QStringList events;
+};
+
+QStringList listedNames(const CameraController &controller)
+{
+    QStringList names;
+    for (const DeviceInfo &info : controller.listedCameras())
+        names << QString::number(info.index) + ' ' + QString::fromStdString(info.name);
+    return names;
+}
+
 } // namespace
 
 class TestController : public QObject
@@ -81,6 +130,14 @@ private slots:
     void silentCameraIsNotWaitedFor_data();
     void silentCameraIsNotWaitedFor();
     void openThatAnswersLateIsTakenUp();
+    void stopsRefusedWhileStuckFollowLater_data();
+    void stopsRefusedWhileStuckFollowLater();
+    void closeStopsWhatMoves_data();
+    void closeStopsWhatMoves();
+    void openCameraLeavesAndComesBack();
+    void otherCamerasComeAndGoUntouched_data();
+    void otherCamerasComeAndGoUntouched();
+    void chosenCameraOpensWhenItArrives();
 };
 
 void TestController::commands_data()
@@ -225,6 +282,24 @@ void TestController::refusedRequests()
                                       "uvc_set_white_balance_temperature(5000)"}));
     QCOMPARE(values.count(), 1);
     QCOMPARE(controller.zoom(1, 2), CommandResult::Sent);
+    fake_uvc::clear_calls();
+
+    // Reset: every default is still written, but one the camera refused is
+    // not reported as the control's value.
+    values.clear();
+    fake_uvc::camera(0).status["uvc_set_gamma"] = kPipeError;
+    QCOMPARE(controller.resetImage(), CommandResult::Refused);
+    QVERIFY(requests().contains(QStringLiteral("uvc_set_gamma(%1)")
+                                    .arg(controller.imageValues(ImageControlId::Gamma).def)));
+    QVERIFY(!values.isEmpty());
+    for (const QList<QVariant> &value : values)
+        QVERIFY(value.at(0).value<ImageControlId>() != ImageControlId::Gamma);
+    fake_uvc::camera(0).status.erase("uvc_set_gamma");
+    values.clear();
+    QCOMPARE(controller.resetImage(), CommandResult::Sent);
+    QVERIFY(std::any_of(values.cbegin(), values.cend(), [](const QList<QVariant> &value) {
+        return value.at(0).value<ImageControlId>() == ImageControlId::Gamma;
+    }));
 }
 
 void TestController::togglesRememberTheLastCommand()
@@ -499,6 +574,254 @@ void TestController::openThatAnswersLateIsTakenUp()
     QCOMPARE(controller.home(), CommandResult::Sent);
     QCOMPARE(requests(), QStringList{roll(9)});
     QCOMPARE(fake_uvc::control_calls().front().device, 1);
+}
+
+void TestController::stopsRefusedWhileStuckFollowLater_data()
+{
+    QTest::addColumn<Command>("start");
+    QTest::addColumn<Command>("stop");
+    QTest::addColumn<QStringList>("stops");
+    QTest::addColumn<bool>("unplugged");
+    const Command pan = [](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); };
+    const Command zoom = [](CameraController &c) { return c.zoom(1, 4); };
+    const Command focus = [](CameraController &c) { return c.focus(-1, 4); };
+    const struct {
+        const char *name;
+        Command start, stop;
+        QStringList stops;
+    } rows[] = {
+        {"joystick let go", pan, [](CameraController &c) { return c.steer(PanTiltMove{}); }, kStops},
+        {"pan and tilt stopped", pan, [](CameraController &c) { return c.stopMove(); }, kStops},
+        {"zoom stopped", zoom, [](CameraController &c) { return c.stopZoom(); },
+         {QStringLiteral("uvc_set_zoom_rel(0,1,5)")}},
+        {"focus stopped", focus, [](CameraController &c) { return c.stopFocus(); },
+         {QStringLiteral("uvc_set_focus_rel(0,0)")}},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, camera answers", row.name) << row.start << row.stop << row.stops << false;
+        QTest::addRow("%s, camera unplugged", row.name) << row.start << row.stop << QStringList{} << true;
+    }
+}
+
+// A move the camera took goes on until it gets its stop. A stop refused
+// because another request is stuck is sent once that request comes back,
+// unless the camera went away meanwhile; and the joystick's next push
+// moves again.
+void TestController::stopsRefusedWhileStuckFollowLater()
+{
+    QFETCH(Command, start);
+    QFETCH(Command, stop);
+    QFETCH(QStringList, stops);
+    QFETCH(bool, unplugged);
+    CameraController controller;
+    controller.setAnswerDeadline(std::chrono::milliseconds(200));
+    openFirst(controller);
+    QSignalSpy again(&controller, &CameraController::answeringAgain);
+    QCOMPARE(start(controller), CommandResult::Sent);
+    fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+    QCOMPARE(controller.setImageControl(ImageControlId::Brightness, 5), CommandResult::NotResponding);
+    QCOMPARE(stop(controller), CommandResult::NotResponding);
+    fake_uvc::clear_calls();
+
+    if (unplugged)
+        fake_uvc::unplug(0);
+    else
+        fake_uvc::answer_silent();
+    QTRY_COMPARE(again.count(), 1);
+    QCOMPARE(requests(), stops);
+    if (!unplugged)
+        QCOMPARE(start(controller), CommandResult::Sent);
+}
+
+void TestController::closeStopsWhatMoves_data()
+{
+    QTest::addColumn<Command>("before");
+    QTest::addColumn<QStringList>("stops");
+    const QString zoomStop = QStringLiteral("uvc_set_zoom_rel(0,1,5)");
+    const QString focusStop = QStringLiteral("uvc_set_focus_rel(0,0)");
+    QTest::newRow("nothing moves") << Command([](CameraController &) { return CommandResult::Sent; })
+                                   << QStringList{};
+    QTest::newRow("joystick held") << Command([](CameraController &c) { return c.steer(PanTiltMove{-1, 12, 0, 0}); })
+                                   << kStops;
+    QTest::newRow("diagonal") << Command([](CameraController &c) { return c.move(1, 3, 1, 2); }) << kStops;
+    QTest::newRow("joystick let go") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{-1, 12, 0, 0});
+        return c.steer(PanTiltMove{});
+    }) << QStringList{};
+    QTest::newRow("zoom") << Command([](CameraController &c) { return c.zoom(1, 4); }) << QStringList{zoomStop};
+    QTest::newRow("zoom stopped") << Command([](CameraController &c) {
+        c.zoom(-1, 7);
+        return c.stopZoom();
+    }) << QStringList{};
+    QTest::newRow("focus") << Command([](CameraController &c) { return c.focus(-1, 4); }) << QStringList{focusStop};
+    QTest::newRow("all three") << Command([](CameraController &c) {
+        c.steer(PanTiltMove{0, 0, 1, 8});
+        c.zoom(1, 4);
+        return c.focus(1, 4);
+    }) << (kStops + QStringList{zoomStop, focusStop});
+}
+
+// The camera let go goes on with what it was doing, and nothing stops it
+// any more: a move left running is stopped before the close, also when the
+// camera is let go for another one, which the stops then do not reach.
+void TestController::closeStopsWhatMoves()
+{
+    QFETCH(Command, before);
+    QFETCH(QStringList, stops);
+    for (const bool switching : {false, true}) {
+        CameraController controller;
+        openFirst(controller);
+        QCOMPARE(before(controller), CommandResult::Sent);
+        fake_uvc::clear_calls();
+        if (switching) {
+            QCOMPARE(controller.chooseCamera(1), CommandResult::Sent);
+            QStringList toFirst;
+            for (const fake_uvc::Call &call : fake_uvc::control_calls()) {
+                if (call.device != 0 || call.function == "uvc_get_ctrl")
+                    continue;
+                QStringList args;
+                for (long arg : call.args)
+                    args << QString::number(arg);
+                toFirst << QString::fromStdString(call.function) + '(' + args.join(',') + ')';
+            }
+            QCOMPARE(toFirst, stops);
+        } else {
+            QCOMPARE(controller.close(), CommandResult::Sent);
+            QCOMPARE(requests(), stops);
+        }
+        fake_uvc::clear_calls();
+    }
+}
+
+// The open camera unplugged stays open as a gone one (its commands fail
+// without reaching a camera) and keeps its number; plugged in again at a
+// new address it is opened and loaded there with the very requests of its
+// first open, and the dead handle is let go without uvc_close.
+void TestController::openCameraLeavesAndComesBack()
+{
+    CameraController controller;
+    std::vector<DeviceInfo> list;
+    QCOMPARE(controller.listCameras(list), CommandResult::Sent);
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.chooseCamera(0), CommandResult::Sent);
+    const QStringList firstOpen = requests();
+    QVERIFY(firstOpen.size() > 30);
+    ListEvents log(controller);
+
+    fake_uvc::unplug(0);
+    controller.noteDeparture(fake_uvc::identity(0, false));
+    QCOMPARE(log.events, (QStringList{"unplugged 0", "gone"}));
+    QVERIFY(!controller.isPresent(0));
+    QVERIFY(controller.isPresent(1));
+    QCOMPARE(controller.openNumber(), 0);
+    QCOMPARE(controller.home(), CommandResult::Refused);
+
+    const int back = fake_uvc::replug(0, 30);
+    fake_uvc::clear_calls();
+    log.events.clear();
+    controller.noteArrival(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"returned 0", "closed", "opened 0 Camera A", "loaded"}));
+    QCOMPARE(requests(), firstOpen);
+    QCOMPARE(opensAndCloses(), QStringList{QStringLiteral("uvc_open@%1").arg(back)});
+    QVERIFY(controller.isPresent(0));
+    QCOMPARE(listedNames(controller), (QStringList{"0 Camera A", "1 Camera B"}));
+    fake_uvc::clear_calls();
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(fake_uvc::control_calls().front().device, back);
+
+    // Its next departure is known at its new place.
+    log.events.clear();
+    fake_uvc::unplug(back);
+    controller.noteDeparture(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"unplugged 0", "gone"}));
+}
+
+void TestController::otherCamerasComeAndGoUntouched_data()
+{
+    QTest::addColumn<BusEvents>("happen");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("listed");
+    const QStringList both{"0 Camera A", "1 Camera B"};
+    QTest::newRow("new camera arrives")
+        << BusEvents([](CameraController &c) {
+               c.noteArrival(fake_uvc::identity(fake_uvc::add_camera(camera("Camera C", 2000))));
+           })
+        << QStringList{"listed 2 Camera C"} << (both + QStringList{"2 Camera C"});
+    // The watcher announces a camera that arrived while the list was made.
+    QTest::newRow("listed camera announced")
+        << BusEvents([](CameraController &c) { c.noteArrival(fake_uvc::identity(1)); }) << QStringList{} << both;
+    QTest::newRow("other camera leaves and returns")
+        << BusEvents([](CameraController &c) {
+               fake_uvc::unplug(1);
+               c.noteDeparture(fake_uvc::identity(1, false));
+               c.noteArrival(fake_uvc::identity(fake_uvc::replug(1, 40)));
+           })
+        << QStringList{"unplugged 1", "returned 1"} << both;
+    QTest::newRow("other camera leaves")
+        << BusEvents([](CameraController &c) {
+               fake_uvc::unplug(1);
+               c.noteDeparture(fake_uvc::identity(1, false));
+           })
+        << QStringList{"unplugged 1"} << both;
+    QTest::newRow("unknown place leaves")
+        << BusEvents([](CameraController &c) {
+               CameraIdentity stranger = fake_uvc::identity(1);
+               stranger.address = 99;
+               c.noteDeparture(stranger);
+           })
+        << QStringList{} << both;
+}
+
+// While a camera is open, what happens to the others changes the list
+// only: the open camera is not closed, reopened or reloaded, and nothing
+// is sent to any camera.
+void TestController::otherCamerasComeAndGoUntouched()
+{
+    QFETCH(BusEvents, happen);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, listed);
+    CameraController controller;
+    openFirst(controller);
+    ListEvents log(controller);
+
+    happen(controller);
+    QCOMPARE(log.events, events);
+    QCOMPARE(listedNames(controller), listed);
+    QCOMPARE(opensAndCloses(), QStringList{});
+    QCOMPARE(requests(), QStringList{});
+    QCOMPARE(controller.openNumber(), 0);
+    QCOMPARE(controller.home(), CommandResult::Sent);
+    QCOMPARE(fake_uvc::control_calls().back().device, 0);
+}
+
+// The camera chosen last is opened when it arrives, also when it was not
+// plugged in when it was chosen; an arrival into an empty list is listed
+// as the first camera and opened only when chosen.
+void TestController::chosenCameraOpensWhenItArrives()
+{
+    CameraController controller;
+    openFirst(controller);
+    ListEvents log(controller);
+    fake_uvc::unplug(1);
+    controller.noteDeparture(fake_uvc::identity(1, false));
+    QCOMPARE(controller.chooseCamera(1), CommandResult::NoCamera);
+    const int back = fake_uvc::replug(1, 41);
+    controller.noteArrival(fake_uvc::identity(back));
+    QCOMPARE(log.events, (QStringList{"unplugged 1", "closed", "failed 1 -4", "returned 1", "opened 1 Camera B",
+                                      "loaded"}));
+    QCOMPARE(controller.imageValues(ImageControlId::Saturation).cur, 1128);
+
+    fake_uvc::reset();
+    CameraController empty;
+    std::vector<DeviceInfo> list;
+    QCOMPARE(empty.listCameras(list), CommandResult::NoCamera);
+    ListEvents emptyLog(empty);
+    const int c = fake_uvc::add_camera(camera("Camera C"));
+    empty.noteArrival(fake_uvc::identity(c));
+    QCOMPARE(emptyLog.events, QStringList{"listed 0 Camera C"});
+    QVERIFY(!empty.isOpen());
+    QCOMPARE(empty.chooseCamera(0), CommandResult::Sent);
+    QCOMPARE(empty.cameraName(), QStringLiteral("Camera C"));
 }
 
 QTEST_GUILESS_MAIN(TestController)

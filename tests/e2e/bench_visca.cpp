@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_visca: how fast VISCA over IP reaches the emulated camera, and what
 // a steady stream of drive commands costs the window's event loop.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cameras with malformed descriptors in front of the camera layer over the
 // real libuvc and libusb: each layout that would crash libuvc in uvc_open or
 // make it read past its buffers is refused before it gets there, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in front of emulated cameras that misbehave: rejected
 // requests, a camera unplugged while open, and a control that never
 // answers. Runs under umockdev-wrapper.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's keys on the real program in front of an emulated camera over
 // the real libuvc and libusb: what each key puts on the wire and what the
 // camera does with it. Runs under umockdev-wrapper.

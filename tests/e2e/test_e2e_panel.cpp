@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program in front of emulated cameras over the real libuvc and
 // libusb: start-up, every gesture of both panels, and what each one puts on
 // the wire and into the camera. Runs under umockdev-wrapper.
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -101,6 +103,7 @@ private slots:
     void cameraSwitchHandsTheFirstBack();
     void closeButtonQuitsAndHandsTheCameraBack_data();
     void closeButtonQuitsAndHandsTheCameraBack();
+    void camerasComeAndGo();
 
 private:
     int startWithCamera(const CameraConfig &config = CameraConfig())
@@ -541,6 +544,61 @@ void TestE2EPanel::closeButtonQuitsAndHandsTheCameraBack()
         QCOMPARE(rig_.wire(cam), QStringList{probe()});
         QVERIFY(state.kernelDriverAttached);
     }
+}
+
+// Followed on the bus as they happen: a camera plugged in after start is
+// listed and left alone, the open one unplugged is marked and said gone,
+// and plugged in again it is opened and loaded once more.
+void TestE2EPanel::camerasComeAndGo()
+{
+    CameraConfig a, b;
+    a.product = std::string("PTZ Cam A");
+    b.product = std::string("PTZ Cam B");
+    b.serial = std::string("EMU0002");
+    const int camA = startWithCamera(a);
+    auto *selector = rig_.find<QComboBox>("Box_Camera_USB");
+    auto *status = rig_.find<QLabel>("Label_Status");
+    WarningCatcher catcher;
+    constexpr int kEventMs = 5000;
+    // The bus watcher reads the serial number and product string of a
+    // camera that arrives, as libusb reads them (no manufacturer).
+    const QStringList watcherReads{"80 06 0300 0000 0004", "80 06 0303 0409 00FF",
+                                   "80 06 0300 0000 0004", "80 06 0302 0409 00FF"};
+
+    const int camB = rig_.addCamera(b);
+    QTRY_COMPARE_WITH_TIMEOUT(selector->count(), 2, kEventMs);
+    QCOMPARE(selector->itemText(1), QStringLiteral("PTZ Cam B"));
+    QCOMPARE(selector->currentIndex(), 0);
+    QCOMPARE(rig_.setups(camB), watcherReads);
+    QCOMPARE(rig_.wire(camA), QStringList{});
+    QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
+
+    rig_.bus.unplug(camA);
+    QTRY_COMPARE_WITH_TIMEOUT(selector->itemText(0), QStringLiteral("PTZ Cam A (unplugged)"), kEventMs);
+    QCOMPARE(status->text(), QStringLiteral("camera disconnected"));
+    QCOMPARE(selector->currentIndex(), 0);
+    rig_.bus.clearLogs();
+
+    rig_.bus.plug(camA);
+    QTRY_VERIFY_WITH_TIMEOUT(rig_.bus.state(camA).interfaceClaimed, kEventMs);
+    QCOMPARE(selector->itemText(0), QStringLiteral("PTZ Cam A"));
+    QCOMPARE(status->text(), QStringLiteral("camera reconnected"));
+    // The watcher's reads, then the open: the strings of the devices up to
+    // the camera, the camera's own in uvc_open, and the load.
+    QCOMPARE(rig_.setups(camA), watcherReads + stringReads() + stringReads() + loadReads());
+    QCOMPARE(rig_.setups(camB), QStringList{});
+    QCOMPARE(rig_.wire(camA).filter("stall"), QStringList{});
+    QVERIFY(!rig_.bus.state(camA).kernelDriverAttached);
+    QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
+    for (const ImageControl &c : kImageControls)
+        QCOMPARE(rig_.find<QSlider>(c.slider)->value(), rig_.bus.current(camA, c.control).front());
+
+    // The panel commands the camera at its new place.
+    rig_.bus.clearLogs();
+    click(rig_.find<QPushButton>("BT_3"));
+    QCOMPARE(rig_.wire(camA).size(), 1);
+    QCOMPARE(rig_.wire(camB), QStringList{});
+    QCOMPARE(catcher.boxes(), QStringList{});
 }
 
 int main(int argc, char **argv)

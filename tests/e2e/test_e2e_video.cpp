@@ -353,23 +353,23 @@ void TestE2EVideo::cameraOpenedAgainWhileStreaming()
     const int cam = startWithCamera();
     Consumer consumer(pipewire, node, "video/x-raw,format=YUY2,width=640,height=480", 150, true);
     QVERIFY(PrivatePipeWire::waitFor([&] { return rig.bus.state(cam).framesSent >= 10; }, 10000));
+    const std::size_t from = rig.bus.events(cam).size();
     if (unplug) {
         const int devnum = rig.bus.deviceNumber(cam);
         rig.bus.unplug(cam);
         QVERIFY(rig.libusbSawRemoval(devnum));
         QTest::qWait(300);
         QVERIFY(consumer.running());
+        // Back on the bus, the open camera is opened again by the panel.
         rig.bus.plug(cam);
-        QVERIFY(PrivatePipeWire::waitFor([&] {
-            std::vector<DeviceInfo> listed;
-            return USBDevice::EnumDevices(listed);
-        }, 5000));
+    } else {
+        // The selector's choice of the same camera: closed and opened afresh.
+        QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "Setting_Press", Q_ARG(int, 0)));
     }
-    const std::size_t from = rig.bus.events(cam).size();
-    // The selector's choice of the same camera: closed (let go when it is
-    // gone) and opened afresh.
-    QVERIFY(QMetaObject::invokeMethod(rig.window.get(), "Setting_Press", Q_ARG(int, 0)));
-    QVERIFY(rig.bus.waitForText(cam, "streaming YUYV 640x480 30 fps", 5s, from));
+    // The event loop runs meanwhile: the panel learns of the camera's return
+    // through it.
+    QVERIFY(PrivatePipeWire::waitFor([&] { return rig.bus.waitForText(cam, "streaming YUYV 640x480 30 fps", 0ms, from); },
+                                     10000));
     QVERIFY2(consumer.finish(20000), consumer.output().constData());
 
     const std::vector<std::int64_t> numbers = consumer.tags();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VISCA over loopback to the real window (and to the headless service) on
 // the emulated camera over the real libuvc: what each message puts on the
 // camera's wire, what comes back, and what the window shows. Runs under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated camera seen through the real libuvc and libusb: what they
 // enumerate, what reaches the camera on the wire, and how faults surface.
 // Runs under umockdev-wrapper (see CMakeLists.txt).

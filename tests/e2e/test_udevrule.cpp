@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The udev rule of packaging/ as udev applies it: `udevadm test` on
 // emulated devices of the umockdev bus, with the rule as the only one
 // udev reads. Only a device with product id 8888 and a video control

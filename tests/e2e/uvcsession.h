@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_TESTS_E2E_UVCSESSION_H
 #define PTZ_TESTS_E2E_UVCSESSION_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The libuvc functions the camera layer calls, defined against libuvc's own
 // header so that a signature mismatch fails to compile. Ownership follows
 // libuvc 0.0.6: a list holds one reference per device, an open handle holds

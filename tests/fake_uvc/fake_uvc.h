@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_TESTS_FAKE_UVC_H
 #define PTZ_TESTS_FAKE_UVC_H
 

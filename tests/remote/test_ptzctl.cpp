@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ptzctl: its command line as VISCA messages, its reading of answers, and
 // the program itself against the server on loopback, with its exit statuses.
 

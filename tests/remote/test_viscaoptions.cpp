@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The VISCA and headless options as a command line gives them.
 
 #include "viscaoptions.h"

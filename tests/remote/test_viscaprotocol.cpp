@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VISCA bytes to commands, replies to bytes, Sony's header and raw-stream
 // splitting. The requests are those real controllers put on the wire.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dispatch of VISCA messages onto the camera side, with their replies,
 // and the server's three sockets over loopback, against a recording
 // stand-in for the camera side.

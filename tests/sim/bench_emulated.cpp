@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures of the real program on the emulated cameras, over the real libuvc
 // and libusb: start-up to a loaded camera, one property load, one joystick
 // tick through to the wire, and what the demo costs while nothing happens.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_TESTS_PROCTREE_H
 #define PTZ_TESTS_PROCTREE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo launcher as a user meets it: the exit status it passes on, the
 // signals and commands it takes, and the real panel on a headless X server
 // driven by real pointer clicks, with the lines that the clicks produce;
@@ -407,6 +408,38 @@ private slots:
         QVERIFY2(panel.click("BT_Close"), qPrintable(panel.report()));
         QCOMPARE(sim.exitCode(), 0);
         QCOMPARE(sim.lines.last(), QString("ptz-sim: " PTZ_PANEL " ended with exit status 0"));
+    }
+
+    // The open camera unplugged and plugged in again during the run: the
+    // panel says so, opens and loads it again, and the keypad reaches it.
+    void replugOpensTheCameraAgain()
+    {
+        Display display;
+        QVERIFY2(!display.start().isEmpty(), "no X server (scripts/install-deps.sh installs Xvfb)");
+        SimRun sim(simArguments({PTZ_PANEL}), display.environment());
+        QVERIFY(sim.started());
+        QVERIFY2(sim.waitForStartUp(), qPrintable(sim.transcript()));
+        const QByteArray window = display.waitForWindow();
+        QVERIFY2(!window.isEmpty(), qPrintable(sim.transcript()));
+
+        sim.process.write("unplug A\n");
+        QVERIFY2(sim.waitForLine("camera A: unplugged", kLineMs), qPrintable(sim.transcript()));
+        const int unplugged = sim.lines.size();
+        sim.process.write("plug A\n");
+        QVERIFY2(sim.waitForLine("camera A: plugged in", kLineMs, unplugged), qPrintable(sim.transcript()));
+        QVERIFY2(sim.waitForLine(kLoaded, kLoadedMs, unplugged), qPrintable(sim.transcript()));
+        QVERIFY2(sim.transcript().contains("camera disconnected")
+                     && sim.transcript().contains("camera reconnected"),
+                 qPrintable(sim.transcript()));
+
+        const int reopened = sim.lines.size();
+        QVERIFY2(display.click(window, rightPanelPoint("BT_3")),
+                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QVERIFY2(sim.waitForLine("camera A: preset 3 recalled", kLineMs, reopened),
+                 qPrintable(sim.transcript()));
+        QVERIFY2(display.click(window, rightPanelPoint("BT_Close")),
+                 qPrintable(display.lastError + '\n' + sim.transcript()));
+        QCOMPARE(sim.exitCode(), 0);
     }
 
     // A VISCA port that cannot be opened ends the program before it starts,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's narration of what real libuvc calls put on the wire of the
 // emulated cameras: each row makes requests through libuvc and compares the
 // lines the narrator makes of the bus's events. Runs under umockdev-wrapper

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventlog.h"
 #include "joystickmath.h"
 #include "rockerhandle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventlog.h"
 #include "rockerhandle.h"
 #include "winleft.h"
@@ -359,12 +360,14 @@ void TestPanels::textsUseTheClassContext()
     QCOMPARE(child<QPushButton>(&right, QStringLiteral("BT_3"))->text(), QStringLiteral("WinRight|3"));
     QCOMPARE(child<QPushButton>(&right, QStringLiteral("BT_Close"))->text(), QString());
 
-    // Run-time texts are set as they stand.
+    // Texts set at run time are looked up in the same context.
     QVERIFY(QCoreApplication::installTranslator(&tagger));
     left.show();
     QVERIFY(QTest::qWaitForWindowExposed(&left));
     runStep(&left, QStringLiteral("click BT_AI"));
-    runStep(&left, QStringLiteral("expect BT_AI text=AUTO"));
+    runStep(&left, QStringLiteral("expect BT_AI text=WinLeft|AUTO"));
+    runStep(&left, QStringLiteral("click BT_AI"));
+    runStep(&left, QStringLiteral("expect BT_AI text=WinLeft|Manual"));
     QCoreApplication::removeTranslator(&tagger);
 }
 

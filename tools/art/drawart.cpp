@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws every picture of the "image" resource collection from code.
 //
 // Usage: ptz-drawart <output directory>   (normally resources/image)

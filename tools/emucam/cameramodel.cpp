@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cameramodel.h"
 
 #include "wireformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_EMUCAM_DESCRIPTORS_H
 #define PTZ_EMUCAM_DESCRIPTORS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual USB bus: one umockdev testbed whose usbfs device nodes are
 // answered here, on umockdev's worker thread.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures what an open emulated camera costs while nothing happens: opens
 // it through the real libuvc, then reads this process's user and system CPU
 // time over an idle interval. Re-executes itself under the umockdev preload.

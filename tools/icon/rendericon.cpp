@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renders the program's icon, an SVG picture, as PNG pictures of the sizes
 // given, so that the window icon needs no SVG plugin at run time.
 //

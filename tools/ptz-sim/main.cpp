@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ptz-sim: runs a program against emulated PTZ cameras and tells, in plain
 // words and as it happens, what the cameras receive.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "narrator.h"
 
 #include "wireformat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_SIM_NARRATOR_H
 #define PTZ_SIM_NARRATOR_H
 

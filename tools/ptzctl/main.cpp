@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ptzctl: one VISCA command to a running PTZ Panel, over TCP.
 
 #include "ptzctlplan.h"

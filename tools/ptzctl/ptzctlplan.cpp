@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ptzctlplan.h"
 
 #include "viscaprotocol.h"

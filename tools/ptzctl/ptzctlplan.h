@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_TOOLS_PTZCTL_PTZCTLPLAN_H
 #define PTZ_TOOLS_PTZCTL_PTZCTLPLAN_H
 
