@@ -7,6 +7,7 @@
 // desktop's PipeWire nor another test's is touched. Every wait is bounded;
 // stop() ends the whole process group.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -36,8 +37,12 @@ public:
         daemons_.setProcessChannelMode(QProcess::MergedChannels);
         daemons_.setStandardOutputFile(logPath());
         // setsid: the daemons form a process group that stop() ends at once.
-        daemons_.start("setsid", {"dbus-run-session", "--", "sh", "-c",
-                                  "pipewire & sleep 0.3; wireplumber & wait"});
+        // Should the test itself die (an abort skips stop()), the shell sees
+        // it gone within a second and ends the group.
+        const QString script = QStringLiteral("pipewire & sleep 0.3; wireplumber & "
+                                              "while kill -0 %1 2>/dev/null; do sleep 1; done; kill 0")
+                                   .arg(QCoreApplication::applicationPid());
+        daemons_.start("setsid", {"dbus-run-session", "--", "sh", "-c", script});
         if (!daemons_.waitForStarted(5000)) {
             *error = "cannot start dbus-run-session, pipewire and wireplumber";
             return false;

@@ -38,13 +38,17 @@ public:
             args = QStringList{"-v"} + args + QStringList{"fakesink", "silent=false"};
         process_.setProcessEnvironment(pipewire.environment());
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start("gst-launch-1.0", args);
+        // Bounded on its own as well, should the test die before it.
+        process_.start("timeout", QStringList{"--kill-after=5", "90", "gst-launch-1.0"} + args);
     }
     ~Consumer()
     {
         if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(2000);
+            process_.terminate();   // timeout hands it on to the pipeline
+            if (!process_.waitForFinished(3000)) {
+                process_.kill();
+                process_.waitForFinished(2000);
+            }
         }
     }
 
@@ -281,8 +285,9 @@ void TestE2EVideo::headlessPanelSharesItsCamera()
     QProcess demo;
     demo.setProcessEnvironment(pipewire.environment());
     demo.setProcessChannelMode(QProcess::MergedChannels);
-    demo.start(PTZ_SIM, {"--", PTZ_PANEL, "--headless", "--visca", "--visca-udp-port=0", "--visca-tcp-port=0",
-                         "--visca-raw-udp-port=0"});
+    // Bounded on its own as well, should the test die before it ends it.
+    demo.start("timeout", {"--kill-after=5", "120", PTZ_SIM, "--", PTZ_PANEL, "--headless", "--visca",
+                           "--visca-udp-port=0", "--visca-tcp-port=0", "--visca-raw-udp-port=0"});
     QVERIFY(demo.waitForStarted(5000));
     const QString demoNode = QStringLiteral("ptz-panel.camera-1209-8888-PTZSIM-A");
     const bool seen = PrivatePipeWire::waitFor([&] { return pipewire.query({"ls", "Node"}).contains(demoNode); }, 10000);
@@ -296,12 +301,18 @@ void TestE2EVideo::headlessPanelSharesItsCamera()
         numbers = consumer.sequences(&sizes);
         output = consumer.output();
     }
+    // The consumer gone, the camera stops: the demo tells of it.
+    QByteArray told;
+    PrivatePipeWire::waitFor([&] {
+        told += demo.readAll();
+        return told.contains("camera A: streaming stopped");
+    }, 5000);
     demo.terminate();
     if (!demo.waitForFinished(10000)) {
         demo.kill();
         demo.waitForFinished(2000);
     }
-    const QByteArray told = demo.readAll();
+    told += demo.readAll();
     QVERIFY2(seen, told.constData());
     QVERIFY2(consumed, output.constData());
     QCOMPARE(numbers.size(), std::size_t(30));
