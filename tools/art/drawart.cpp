@@ -348,15 +348,24 @@ QImage exactPalette(const QImage &img)
     return indexed;
 }
 
+// How hard a picture's PNG is compressed, as QImage::save's quality: -1 for
+// the PNG writer's default, 100 for none.
+constexpr int kCompressed = -1;
+constexpr int kStored = 100;
+
 struct Picture
 {
     const char *path;
     QSize size;
     std::function<void(QImage &)> draw;
+    int quality = kCompressed;
 };
 
 const Picture kPictures[] = {
-    {"background/mainwin.png", {491, 417}, drawBackground},
+    // Decoded at every start, before the first frame: its grain makes
+    // inflating it dearer than reading it stored, and the resource
+    // collection keeps it uncompressed too (image.qrc).
+    {"background/mainwin.png", {491, 417}, drawBackground, kStored},
     {"icon/Hide_line.png", {19, 755}, drawHideStrip},
     {"icon/arrow.png", {20, 20}, drawComboChevron},
     {"icon/close.png", {36, 14}, [](QImage &i) { drawOutlinedButton(i, Glyph::Cross); }},
@@ -390,7 +399,7 @@ int main(int argc, char **argv)
         QImage img(pic.size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         pic.draw(img);
-        if (!exactPalette(img).save(file, "PNG")) {
+        if (!exactPalette(img).save(file, "PNG", pic.quality)) {
             err << "cannot write " << file << "\n";
             return 1;
         }
