@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "usbdevice.h"
 
+#include "camerapresence.h"
 #include "descriptorcheck.h"
 #include "handleobserver.h"
 #include "rollcommand.h"
@@ -102,22 +103,6 @@ template <Getter<uint16_t> get>
 bool readPosition(uvc_device_handle_t *devh, long *value)
 {
     return devh && uvc_get_camera_terminal(devh) && readWide<uint16_t, get>(devh, value, UVC_GET_CUR) == 0;
-}
-
-// The request-error-code control of the VideoControl interface (entity 0):
-// reading it changes nothing on the camera.
-constexpr uint8_t kRequestErrorCodeControl = 0x02;
-
-// libusb 1.0.26 aborts the process in uvc_close once it has seen the device
-// go away, so a camera must be known to be present before it is closed. A
-// read on a removed device fails with UVC_ERROR_NO_DEVICE, also before
-// libusb has processed the removal; a camera that merely rejects the read
-// is still there.
-bool cameraGone(uvc_device_handle_t *devh)
-{
-    uint8_t code = 0;
-    return uvc_get_ctrl(devh, 0, kRequestErrorCodeControl, &code, sizeof code, UVC_GET_CUR)
-        == UVC_ERROR_NO_DEVICE;
 }
 
 // One camera of a device list.
@@ -224,7 +209,7 @@ void USBDevice::closeHandle()
 {
     if (devh) {
         notifyHandleClosing(devh);
-        if (cameraGone(devh))
+        if (cameraRemoved(devh))
             abandonLibrary();
         else
             uvc_close(devh);
@@ -468,7 +453,7 @@ bool USBDevice::WritesDefault(const PropertyInfo &record) const
 
 bool USBDevice::CameraGone()
 {
-    return devh && cameraGone(devh);
+    return devh && cameraRemoved(devh);
 }
 
 bool USBDevice::OpenBLC() { return writeControl(Control::Backlight, 1); }
