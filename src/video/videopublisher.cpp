@@ -4,6 +4,8 @@
 #include "videooffer.h"
 #include "videostream.h"
 
+#include <QtGlobal>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
@@ -208,7 +210,7 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
     loop = pw_thread_loop_new("ptz-video", nullptr);
     context = loop ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
     if (!context || pw_thread_loop_start(loop) != 0) {
-        *whyNot = "PipeWire cannot start here";
+        *whyNot = QT_TRANSLATE_NOOP("VideoOptions", "PipeWire cannot start here");
         if (loop && !context) {
             pw_thread_loop_destroy(loop);
             loop = nullptr;
@@ -222,7 +224,7 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
             pw_core_add_listener(core, &coreListener, &kCoreEvents, this);
     }
     if (!core)
-        *whyNot = "PipeWire is not running";
+        *whyNot = QT_TRANSLATE_NOOP("VideoOptions", "PipeWire is not running");
     // The camera's video is taken also when it cannot be shared: the
     // preview shows it.
     worker = std::thread([this] { workLoop(); });

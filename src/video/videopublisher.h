@@ -23,7 +23,8 @@ class VideoPublisher : public CameraHandleObserver {
 public:
     // Becomes the camera layer's handle observer and connects to the
     // PipeWire of the session. Without PipeWire it shares nothing (shared()
-    // is false, the reason in whyNotShared) and serves the preview alone;
+    // is false, the reason in whyNotShared, in English and marked for
+    // translation in the context VideoOptions) and serves the preview alone;
     // nullptr only when not even that can run.
     static std::unique_ptr<VideoPublisher> start(std::string *whyNotShared);
     bool shared() const;

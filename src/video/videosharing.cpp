@@ -22,6 +22,6 @@ std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &pars
     std::unique_ptr<VideoPublisher> publisher = VideoPublisher::start(&whyNot);
     if ((!publisher || !publisher->shared()) && offMessage)
         *offMessage = QCoreApplication::translate("VideoOptions", "Video sharing is off: %1")
-                          .arg(QString::fromStdString(whyNot));
+                          .arg(QCoreApplication::translate("VideoOptions", whyNot.c_str()));
     return publisher;
 }

@@ -5,6 +5,7 @@
 // LANG=de_DE.UTF-8 and LANG=C; by hand, set LANG and clear LC_ALL.
 
 #include <QAction>
+#include <QCommandLineParser>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -22,6 +24,7 @@
 #include "localization.h"
 #include "mainwindow.h"
 #include "uidriver.h"
+#include "videosharing.h"
 #include "winleft.h"
 
 namespace {
@@ -206,6 +209,24 @@ private slots:
         QVERIFY(!menu->actions().isEmpty());
         const QString copy = menu->actions().first()->text().section(QLatin1Char('\t'), 0, 0);
         QCOMPARE(copy, germanExpected() ? QStringLiteral("&Kopieren") : QStringLiteral("&Copy"));
+    }
+
+    // Why the video is not shared, said once at start: the reason is in the
+    // user's language as well as the sentence around it. Here PipeWire is
+    // not running, as no PipeWire listens in an empty runtime directory.
+    void videoSharingOff()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        qunsetenv("PIPEWIRE_REMOTE");
+        QCommandLineParser parser;
+        addVideoOptions(parser);
+        QVERIFY(parser.parse({QStringLiteral("ptz-panel")}));
+        QString off;
+        const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
+        QCOMPARE(off, germanExpected() ? QStringLiteral("Videofreigabe ist aus: PipeWire läuft nicht")
+                                       : QStringLiteral("Video sharing is off: PipeWire is not running"));
     }
 
     void cleanupTestCase()
