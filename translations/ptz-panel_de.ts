@@ -184,6 +184,14 @@ Try &apos;%1 --help&apos; for more information.
         <source>On release</source>
         <translation>Beim Loslassen</translation>
     </message>
+    <message>
+        <source>Ctrl+Shift+V</source>
+        <translation>Strg+Umschalt+V</translation>
+    </message>
+    <message>
+        <source>show or hide the camera preview</source>
+        <translation>Kameravorschau zeigen oder verbergen</translation>
+    </message>
 </context>
 <context>
     <name>PreviewWindow</name>
@@ -224,6 +232,14 @@ Try &apos;%1 --help&apos; for more information.
     <message>
         <source>Video sharing is off: %1</source>
         <translation>Videofreigabe ist aus: %1</translation>
+    </message>
+    <message>
+        <source>PipeWire cannot start here</source>
+        <translation>PipeWire kann hier nicht starten</translation>
+    </message>
+    <message>
+        <source>PipeWire is not running</source>
+        <translation>PipeWire läuft nicht</translation>
     </message>
 </context>
 <context>

@@ -649,7 +649,7 @@ private slots:
         QTRY_VERIFY(help->isVisible());
         const QString table = help->findChild<QLabel *>(QStringLiteral("KeyHelpTable"))->text();
         for (const char *keys : {"Arrows, keypad 4 6 8 2", "Keypad 5", "+ or =, -", "], [",
-                                 "Ctrl + 0 to 8", "Alt + 0 to 8", "Esc", "F1 or ?"})
+                                 "Ctrl + 0 to 8", "Alt + 0 to 8", "Esc", "Ctrl+Shift+V", "F1 or ?"})
             QVERIFY2(table.contains(QString(keys).toHtmlEscaped()), keys);
         QCOMPARE(take(), QStringList{});
     }
