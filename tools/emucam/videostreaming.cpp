@@ -1,5 +1,7 @@
 #include "videostreaming.h"
 
+#include "wireformat.h"
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -8,14 +10,6 @@
 
 namespace emucam {
 namespace {
-
-constexpr std::uint8_t kSetCur = 0x01;
-constexpr std::uint8_t kGetCur = 0x81;
-constexpr std::uint8_t kGetMin = 0x82;
-constexpr std::uint8_t kGetMax = 0x83;
-constexpr std::uint8_t kGetLen = 0x85;
-constexpr std::uint8_t kGetInfo = 0x86;
-constexpr std::uint8_t kGetDef = 0x87;
 
 constexpr std::uint8_t kProbeControl = 0x01;
 constexpr std::uint8_t kCommitControl = 0x02;

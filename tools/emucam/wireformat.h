@@ -22,6 +22,16 @@ namespace emucam {
 std::optional<std::int32_t> readField(const std::vector<std::uint8_t> &bytes, std::size_t at,
                                       int size, bool isSigned);
 
+// UVC class request codes (bRequest).
+constexpr std::uint8_t kSetCur = 0x01;
+constexpr std::uint8_t kGetCur = 0x81;
+constexpr std::uint8_t kGetMin = 0x82;
+constexpr std::uint8_t kGetMax = 0x83;
+constexpr std::uint8_t kGetRes = 0x84;
+constexpr std::uint8_t kGetLen = 0x85;
+constexpr std::uint8_t kGetInfo = 0x86;
+constexpr std::uint8_t kGetDef = 0x87;
+
 // The Roll codes: fixed commands, then three ranges of presets.
 constexpr int kPresetCount = 40;             // presets 0..39
 constexpr int kStorePresetBase = 20;
