@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_APP_PREVIEWWINDOW_H
 #define PTZ_APP_PREVIEWWINDOW_H
 

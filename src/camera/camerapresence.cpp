@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "camerapresence.h"
 
 #include <libuvc/libuvc.h>

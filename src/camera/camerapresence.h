@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_CAMERAPRESENCE_H
 #define PTZ_CAMERA_CAMERAPRESENCE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "handleobserver.h"
 
 #include <libuvc/libuvc.h>

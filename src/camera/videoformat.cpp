@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videoformat.h"
 
 #include <libuvc/libuvc.h>

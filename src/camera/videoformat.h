@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_CAMERA_VIDEOFORMAT_H
 #define PTZ_CAMERA_VIDEOFORMAT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videostream.h"
 
 #include "camerapresence.h"

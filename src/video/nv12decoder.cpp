@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "nv12decoder.h"
 
 #include <turbojpeg.h>

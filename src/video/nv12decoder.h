@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_VIDEO_NV12DECODER_H
 #define PTZ_VIDEO_NV12DECODER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "previewfeed.h"
 
 #include <turbojpeg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videooffer.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videopublisher.h"
 
 #include "nv12decoder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_VIDEO_VIDEOSHARING_H
 #define PTZ_VIDEO_VIDEOSHARING_H
 

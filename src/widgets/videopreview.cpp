@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videopreview.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_WIDGETS_VIDEOPREVIEW_H
 #define PTZ_WIDGETS_VIDEOPREVIEW_H
 

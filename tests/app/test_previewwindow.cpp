@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview window beside the panel: where it goes, that it keeps to the
 // panel and hides with it, that Ctrl+Shift+V on the panel shows and hides
 // it, and where the picture lands in it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The camera layer's video: modes read from the streaming descriptors, the
 // checks every frame passes, and starting and stopping a stream against the
 // libuvc fake, also beside control requests and across an unplug.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Figures of the shared video, not a test: latency from the camera's
 // capture to a consumer in another process (median and 99th percentile),
 // the panel process's CPU per stream for passthrough and for MJPEG decoded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel's camera as a PipeWire camera, end to end: the real window over
 // the real libuvc in front of a streaming emulated camera, publishing into a
 // PipeWire of the test's own, and GStreamer's pipewiresrc as the consumer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated camera's video through the real libuvc and libusb, taken by
 // the camera layer's VideoStream: the modes its descriptors offer, every
 // frame of a stream arriving whole and in order, control requests beside

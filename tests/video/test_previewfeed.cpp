@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preview's pictures: which frames are taken, how they become small
 // RGB pictures, and the feed that does it off the caller's thread.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the shared camera offers for a camera's modes, which camera mode a
 // consumer's choice takes, the node's name, and MJPEG decoded to NV12.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel without PipeWire, and with --no-video: no sharing, and a reason
 // only when the user did not ask for none; without PipeWire the video still
 // serves the preview. Runs with a runtime directory of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "videostreaming.h"
 
 #include "wireformat.h"

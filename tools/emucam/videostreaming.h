@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PTZ_EMUCAM_VIDEOSTREAMING_H
 #define PTZ_EMUCAM_VIDEOSTREAMING_H
 
