@@ -624,7 +624,9 @@ bool MainWindow::slidOut() const
 
 void MainWindow::leaveEvent(QEvent *event)
 {
-    if (edge_flag) {
+    // A popup of the window's own (its context menu, a selector's list)
+    // takes the pointer: the window stays in view under it.
+    if (edge_flag && !QApplication::activePopupWidget()) {
         const int desktop = desktopWidth();
         if (preview) {
             preview->hide();
@@ -721,9 +723,16 @@ void MainWindow::showPreview(bool shown)
     // A window slid out of sight shows the preview when it comes back.
     preview->setVisible(shown && !slidOut());
     updateInputShape();
-    if (!shown)
+    keepPreviewInView();
+}
+
+// A preview that would start left of the screen (the window near the
+// screen's left edge, or the left panel opened there) moves the window
+// right until it is in view.
+void MainWindow::keepPreviewInView()
+{
+    if (!preview || preview->isHidden())
         return;
-    // Kept on the screen: a window near the screen's left edge moves right.
     const QScreen *here = screen() ? screen() : QGuiApplication::primaryScreen();
     const int screenLeft = here ? here->availableVirtualGeometry().left() : 0;
     const int previewLeft = x() + preview->x();
@@ -767,6 +776,7 @@ void MainWindow::Tool_Show(bool flag)
             repaint();
     }
     left_flag = flag;
+    keepPreviewInView();
 }
 
 // ---- DPI scaling ---------------------------------------------------------

@@ -142,6 +142,7 @@ private:
     bool slidOut() const;
     void setPreviewRoom(int room);
     void placePreview();
+    void keepPreviewInView();
 
     MainWindowForm *ui;
     QPoint press_pos;

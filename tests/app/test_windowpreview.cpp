@@ -69,6 +69,14 @@ struct GreyFrame {
 
 } // namespace
 
+// The placement checks run in a helper; the test stops at its first fault.
+#define VERIFY_PLACED()                                                                           \
+    do {                                                                                          \
+        verifyPlaced();                                                                           \
+        if (QTest::currentTestFailed())                                                           \
+            return;                                                                               \
+    } while (false)
+
 class TestWindowPreview : public QObject
 {
     Q_OBJECT
@@ -244,16 +252,16 @@ private slots:
 
         toggleByKey();
         QCOMPARE(preview()->size(), size);
-        verifyPlaced();
+        VERIFY_PLACED();
         QCOMPARE(onScreen(find<QWidget>("Win_Left")), left);
         QCOMPARE(onScreen(find<QWidget>("Win_Right")), right);
         QCOMPARE(window_->geometry(), window.adjusted(-size.width(), 0, 0, 0));
 
         // Opening or closing the image settings with the preview shown.
         click(find<QToolButton>("toolButton"));
-        verifyPlaced();
+        VERIFY_PLACED();
         click(find<QToolButton>("toolButton"));
-        verifyPlaced();
+        VERIFY_PLACED();
 
         toggleByKey();
         QCOMPARE(window_->geometry(), window);
@@ -298,20 +306,32 @@ private slots:
         window_->removeEventFilter(&recorder);
         QVERIFY(recorder.paints > 5);
         QCOMPARE(recorder.faults, QStringList());
-        verifyPlaced();
+        VERIFY_PLACED();
     }
 
     // Near the screen's left edge the window moves so that the preview is in
-    // view.
+    // view: when it shows, and when the left panel opens.
+    void keptOnTheScreen_data()
+    {
+        QTest::addColumn<bool>("panelFirst");
+        QTest::newRow("shown with the image settings open") << true;
+        QTest::newRow("image settings opened while shown") << false;
+    }
     void keptOnTheScreen()
     {
+        QFETCH(bool, panelFirst);
         start();
-        click(find<QToolButton>("toolButton"));
         window_->move(30, 40);
+        auto *arrow = find<QToolButton>("toolButton");
+        if (panelFirst)
+            click(arrow);
         toggleByKey();
-        const int screenLeft = window_->screen()->availableVirtualGeometry().left();
-        QCOMPARE(onScreen(preview()).left(), screenLeft);
-        verifyPlaced();
+        if (!panelFirst) {
+            QVERIFY(onScreen(preview()).left() > 0);
+            click(arrow);
+        }
+        QCOMPARE(onScreen(preview()).left(), window_->screen()->availableVirtualGeometry().left());
+        VERIFY_PLACED();
     }
 
     void clickOnThePictureIsNoCameraCommand()
@@ -361,7 +381,8 @@ private slots:
     }
 
     // Docked at the right edge, the slid-out window leaves the strip alone on
-    // the screen; back in view, the preview is there again.
+    // the screen; back in view, the preview is there again. Its context menu
+    // takes the pointer without sliding it out.
     void slidOutLeavesOnlyTheStrip_data()
     {
         QTest::addColumn<bool>("expanded");
@@ -383,7 +404,17 @@ private slots:
         release(background, QPoint(215, 150), Qt::MiddleButton);
         const QRect inView = window_->geometry();
 
+        // Under a popup of its own (its context menu) the window stays.
         QEvent leave(QEvent::Leave);
+        {
+            QMenu menu(window_.get());
+            menu.addAction(QStringLiteral("item"));
+            menu.popup(window_->mapToGlobal(QPoint(window_->width() - 100, 100)));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QApplication::sendEvent(window_.get(), &leave);
+            QCOMPARE(window_->geometry(), inView);
+            menu.close();
+        }
         QApplication::sendEvent(window_.get(), &leave);
         const QRegion seen = window_->mask().translated(window_->pos()) & screen;
         QCOMPARE(seen, QRegion(screen.right() + 1 - 10, y, 10, window_->height()));
@@ -394,7 +425,7 @@ private slots:
         QApplication::sendEvent(window_.get(), &enter);
         QCOMPARE(window_->geometry(), inView);
         QVERIFY(log_.sink);
-        verifyPlaced();
+        VERIFY_PLACED();
     }
 };
 
