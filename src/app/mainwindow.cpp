@@ -642,11 +642,12 @@ void MainWindow::leaveEvent(QEvent *event)
 
 void MainWindow::enterEvent(QEvent *event)
 {
-    // With the left panel open, only the slid-out position brings the window
-    // back; a pointer entering a window that is in view changes nothing.
-    const int slidOutX = desktopWidth() - width() + slideSpan() - kDockStrip;
-    const bool comeBack = !left_flag || x() == slidOutX;
-    if (comeBack) {
+    // Only a slid-out window comes back; a pointer entering a window that is
+    // in view changes nothing. Qt sends an enter when a popup of the window
+    // (its context menu, a selector's list) closes over it: sliding "in"
+    // then would push the docked window off the edge, and the pointer out
+    // of it.
+    if (slidOut()) {
         if (edge_flag) {
             for (int step : slideInSteps(slideSpan()))
                 move(x() - step, y());
