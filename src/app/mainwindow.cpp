@@ -60,8 +60,8 @@ const QRect kCollapsedLeftPanel(268, 0, 0, 417);
 // rescaling starts from the design and not from an earlier result.
 const char kDesignGeometry[] = "ptzDesignGeometry";
 
-// The preview's rectangle in design units: 4:3, as tall as the joystick
-// and keypad part of the right panel, top-aligned left of the panels.
+// The preview's rectangle in design units: 4:3, somewhat under half the
+// window's height, scaled like every widget of the form.
 const QRect kPreviewDesign(0, 0, 240, 180);
 
 } // namespace

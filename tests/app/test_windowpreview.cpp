@@ -153,9 +153,11 @@ class TestWindowPreview : public QObject
             QWidget *root = find<QWidget>(panel);
             QList<QWidget *> parts = root->findChildren<QWidget *>();
             parts << root;
+            // A zero-width rectangle (the collapsed panel) covers nothing.
             for (const QWidget *part : parts)
                 if (part->isVisibleTo(window_.get()))
-                    QVERIFY2(!picture.intersects(shownOnScreen(part)), qPrintable(part->objectName()));
+                    QVERIFY2(picture.intersected(shownOnScreen(part)).isEmpty(),
+                             qPrintable(part->objectName()));
         }
     }
 
@@ -228,9 +230,12 @@ private slots:
         QTest::addColumn<double>("dpi");
         QTest::addColumn<int>("panelClicks");   // on the image settings' arrow, before showing
         QTest::addColumn<QSize>("size");
-        for (const auto &[dpi, size] : {std::pair{72.0, QSize(240, 180)}, {96.0, QSize(320, 240)},
-                                        {120.0, QSize(400, 300)}, {144.0, QSize(480, 360)},
-                                        {192.0, QSize(640, 480)}}) {
+        // 0: as the window was built, at the screen's own DPI.
+        const double screenDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        const QSize builtSize = screenDpi == 96 ? QSize(320, 240) : QSize(240, 180);
+        for (const auto &[dpi, size] : {std::pair{0.0, builtSize}, {72.0, QSize(240, 180)},
+                                        {96.0, QSize(320, 240)}, {120.0, QSize(400, 300)},
+                                        {144.0, QSize(480, 360)}, {192.0, QSize(640, 480)}}) {
             QTest::addRow("%g DPI, collapsed", dpi) << dpi << 0 << size;
             QTest::addRow("%g DPI, open", dpi) << dpi << 1 << size;
             QTest::addRow("%g DPI, opened and closed", dpi) << dpi << 2 << size;
@@ -241,8 +246,12 @@ private slots:
         QFETCH(double, dpi);
         QFETCH(int, panelClicks);
         QFETCH(QSize, size);
+        const double screenDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        if (dpi == 0 && screenDpi != 72 && screenDpi != 96)
+            QSKIP("no figures for the screen's DPI");
         start();
-        scaleTo(dpi);
+        if (dpi != 0)
+            scaleTo(dpi);
         for (int i = 0; i < panelClicks; ++i)
             click(find<QToolButton>("toolButton"));
         const QRect window = window_->geometry();
@@ -267,6 +276,24 @@ private slots:
         QCOMPARE(window_->geometry(), window);
         QCOMPARE(window_->mask(), shape);
         QCOMPARE(onScreen(find<QWidget>("Win_Right")), right);
+    }
+
+    // A new DPI with the preview shown: it takes the new size, the panels'
+    // left edge stays, and hidden the window has the panels' size alone.
+    void followsADpiChange()
+    {
+        start();
+        toggleByKey();
+        QWidget *panels = window_->centralWidget();
+        const int panelsAt = onScreen(panels).left();
+        scaleTo(144);
+        QCOMPARE(preview()->size(), QSize(480, 360));
+        QCOMPARE(onScreen(panels).left(), panelsAt);
+        QCOMPARE(window_->size(), QSize(982 + 480, 834));
+        VERIFY_PLACED();
+        toggleByKey();
+        QCOMPARE(window_->size(), QSize(982, 834));
+        QCOMPARE(onScreen(panels).left(), panelsAt);
     }
 
     // At every step of the left panel's animation the preview rides its edge.
