@@ -140,18 +140,34 @@ void MainWindow::InitWindows()
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground, true);
     setCameraTitle(QString());
-    // Every size the build rendered of the program's icon.
-    QIcon icon;
-    const QDir rendered(QStringLiteral(":/icon"));
-    for (const QString &file : rendered.entryList(QDir::Files))
-        icon.addFile(rendered.filePath(file));
-    setWindowIcon(icon);
     ui->frame->setGeometry(kCollapsedLeftPanel);
     ui->Win_Left->setGeometry(kCollapsedLeftPanel);
     updateInputShape();
     ui->Label_Hide_L->hide();
     ui->Label_Hide_R->hide();
     QApplication::setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+// The icon's pictures are decoded once the first frame is painted rather
+// than before it: the task bar takes an icon that comes a moment later all
+// the same.
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (!icon_requested) {
+        icon_requested = true;
+        QMetaObject::invokeMethod(this, &MainWindow::setProgramIcon, Qt::QueuedConnection);
+    }
+}
+
+void MainWindow::setProgramIcon()
+{
+    // Every size the build rendered of the program's icon.
+    QIcon icon;
+    const QDir rendered(QStringLiteral(":/icon"));
+    for (const QString &file : rendered.entryList(QDir::Files))
+        icon.addFile(rendered.filePath(file));
+    setWindowIcon(icon);
 }
 
 void MainWindow::setCameraTitle(const QString &cameraName)

@@ -56,6 +56,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void TimerInit();
@@ -136,6 +137,7 @@ private:
     void imageSliderMoved(ImageControlId control, int position);
     void showImageValue(ImageControlId control);
     void applyScale(double scale);
+    void setProgramIcon();
     void setLeftPanel(int x, int width);
     void updateInputShape();
     int slideSpan() const;
@@ -149,6 +151,7 @@ private:
     bool move_flag = false;
     bool edge_flag = false;
     bool left_flag = false;
+    bool icon_requested = false;
     QTimer *timer = nullptr;
     std::vector<DeviceInfo> dev_list;
     // Owns the camera object; the window reaches the camera through it only.

@@ -2,6 +2,7 @@
 #include "videopublisher.h"
 
 #include "nv12decoder.h"
+#include "pipewiresocket.h"
 #include "videooffer.h"
 #include "videostream.h"
 
@@ -209,8 +210,11 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
 {
     pw_init(nullptr, nullptr);
     loop = pw_thread_loop_new("ptz-video", nullptr);
-    context = loop ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
-    if (!context || pw_thread_loop_start(loop) != 0) {
+    // With no socket to connect to, the context (PipeWire's configuration and
+    // modules, megabytes of them) would be made only to fail.
+    const bool listening = pipeWireMayBeListening();
+    context = loop && listening ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
+    if (!loop || (listening && !context) || pw_thread_loop_start(loop) != 0) {
         *whyNot = QT_TRANSLATE_NOOP("VideoOptions", "PipeWire cannot start here");
         if (loop && !context) {
             pw_thread_loop_destroy(loop);
@@ -218,7 +222,7 @@ bool VideoPublisher::Impl::connect(std::string *whyNot)
         }
         return false;
     }
-    {
+    if (context) {
         LoopLock lock(loop);
         core = pw_context_connect(context, nullptr, 0);
         if (core)

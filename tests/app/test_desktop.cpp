@@ -143,6 +143,8 @@ private slots:
     void windowIconIsTheProgramsIcon()
     {
         start({});
+        // Set once the first frame has been painted.
+        QTRY_VERIFY(!window_->windowIcon().isNull());
         const QIcon icon = window_->windowIcon();
         for (int size : {32, 64, 128}) {
             QVERIFY(icon.availableSizes().contains(QSize(size, size)));

@@ -359,13 +359,15 @@ struct Picture
     QSize size;
     std::function<void(QImage &)> draw;
     int quality = kCompressed;
+    const char *format = "PNG";
 };
 
 const Picture kPictures[] = {
-    // Decoded at every start, before the first frame: its grain makes
-    // inflating it dearer than reading it stored, and the resource
-    // collection keeps it uncompressed too (image.qrc).
-    {"background/mainwin.png", {491, 417}, drawBackground, kStored},
+    // Decoded at every start, before the first frame. Its grain makes
+    // compressing it useless, and it is opaque: as a BMP it is read by
+    // copying its rows, with none of PNG's checksums and row filters. The
+    // resource collection keeps it uncompressed too (image.qrc).
+    {"background/mainwin.bmp", {491, 417}, drawBackground, kStored, "BMP"},
     {"icon/Hide_line.png", {19, 755}, drawHideStrip},
     {"icon/arrow.png", {20, 20}, drawComboChevron},
     {"icon/close.png", {36, 14}, [](QImage &i) { drawOutlinedButton(i, Glyph::Cross); }},
@@ -399,7 +401,7 @@ int main(int argc, char **argv)
         QImage img(pic.size, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
         pic.draw(img);
-        if (!exactPalette(img).save(file, "PNG", pic.quality)) {
+        if (!exactPalette(img).save(file, pic.format, pic.quality)) {
             err << "cannot write " << file << "\n";
             return 1;
         }
