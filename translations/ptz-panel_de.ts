@@ -49,6 +49,14 @@ Try &apos;%1 --help&apos; for more information.
         <source>camera not responding</source>
         <translation>Kamera antwortet nicht</translation>
     </message>
+    <message>
+        <source>Camera preview</source>
+        <translation>Kameravorschau</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s live picture. Ctrl+Shift+V or the window&apos;s context menu shows and hides it; a click on it does not move the camera.</source>
+        <translation>Das Live-Bild der Kamera. Strg+Umschalt+V oder das Kontextmenü des Fensters zeigt und verbirgt es; ein Klick darauf bewegt die Kamera nicht.</translation>
+    </message>
 </context>
 <context>
     <name>PanelKeys</name>
@@ -191,13 +199,6 @@ Try &apos;%1 --help&apos; for more information.
     <message>
         <source>show or hide the camera preview</source>
         <translation>Kameravorschau zeigen oder verbergen</translation>
-    </message>
-</context>
-<context>
-    <name>PreviewWindow</name>
-    <message>
-        <source>Camera preview</source>
-        <translation>Kameravorschau</translation>
     </message>
 </context>
 <context>

@@ -10,7 +10,7 @@
 #include "localization.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
-#include "previewwindow.h"
+#include "previewpane.h"
 #include "quitonsignal.h"
 #include "scalepolicy.h"
 #include "videosharing.h"
@@ -93,9 +93,11 @@ int main(int argc, char **argv)
     // as well; the first camera to open clears the line again.
     if (!videoOff.isEmpty())
         window.setStatusText(videoOff);
-    std::optional<PreviewWindow> preview;
-    if (video)
-        preview.emplace(&window, video.get());
+    // The preview is built on its first showing; video outlives the window.
+    if (VideoPublisher *frames = video.get())
+        window.offerPreview([frames](QWidget *parent) {
+            return new PreviewPane(parent, [frames](FrameSink *sink) { frames->setPreview(sink); });
+        });
     std::optional<ViscaService> remote;
     if (visca.serve) {
         remote.emplace(window.cameraController());

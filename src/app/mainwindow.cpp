@@ -3,6 +3,7 @@
 #include "ui_mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLayout>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -57,6 +59,10 @@ const QRect kCollapsedLeftPanel(268, 0, 0, 417);
 // Where each widget keeps the rectangle the form gave it, so that every
 // rescaling starts from the design and not from an earlier result.
 const char kDesignGeometry[] = "ptzDesignGeometry";
+
+// The preview's rectangle in design units: 4:3, somewhat under half the
+// window's height, scaled like every widget of the form.
+const QRect kPreviewDesign(0, 0, 240, 180);
 
 } // namespace
 
@@ -618,13 +624,32 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+// What slides out of sight, leaving the hide strip at the left edge of the
+// panels: both panels, or the right one alone while the left one is
+// collapsed and see-through. The preview, left of the strip, is hidden
+// instead: it would stay in view otherwise.
+int MainWindow::slideSpan() const
+{
+    return left_flag ? width() - preview_room : ui->Win_Right->width();
+}
+
+bool MainWindow::slidOut() const
+{
+    return !ui->Label_Hide_L->isHidden() || !ui->Label_Hide_R->isHidden();
+}
+
 void MainWindow::leaveEvent(QEvent *event)
 {
-    if (edge_flag) {
+    // A popup of the window's own (its context menu, a selector's list)
+    // takes the pointer: the window stays in view under it.
+    if (edge_flag && !QApplication::activePopupWidget()) {
         const int desktop = desktopWidth();
+        if (preview) {
+            preview->hide();
+            updateInputShape();
+        }
         setGeometry(desktop - width() + kDockStrip, y(), width(), height());
-        const int span = left_flag ? width() : ui->Win_Right->width();
-        for (int step : slideOutSteps(span))
+        for (int step : slideOutSteps(slideSpan()))
             move(x() + step, y());
         (left_flag ? ui->Label_Hide_L : ui->Label_Hide_R)->show();
     }
@@ -633,17 +658,22 @@ void MainWindow::leaveEvent(QEvent *event)
 
 void MainWindow::enterEvent(QEvent *event)
 {
-    // With the left panel open, only the slid-out position brings the window
-    // back; a pointer entering a window that is in view changes nothing.
-    const bool comeBack = !left_flag || x() == desktopWidth() - kDockStrip;
-    if (comeBack) {
+    // Only a slid-out window comes back; a pointer entering a window that is
+    // in view changes nothing. Qt sends an enter when a popup of the window
+    // (its context menu, a selector's list) closes over it: sliding "in"
+    // then would push the docked window off the edge, and the pointer out
+    // of it.
+    if (slidOut()) {
         if (edge_flag) {
-            const int span = left_flag ? width() : ui->Win_Right->width();
-            for (int step : slideInSteps(span))
+            for (int step : slideInSteps(slideSpan()))
                 move(x() - step, y());
         }
         ui->Label_Hide_L->hide();
         ui->Label_Hide_R->hide();
+        if (preview_room > 0 && preview->isHidden()) {
+            preview->show();
+            updateInputShape();
+        }
     }
     QWidget::enterEvent(event);
 }
@@ -653,6 +683,7 @@ void MainWindow::setLeftPanel(int x, int width)
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
+    placePreview();
     updateInputShape();
 }
 
@@ -660,14 +691,95 @@ void MainWindow::setLeftPanel(int x, int width)
 // left part shows nothing: without a compositor it would be painted black,
 // and it would take clicks meant for what lies behind it. The shape keeps
 // the window to what the panels and their frames cover; its geometry, and
-// so docking and sliding, stay as they are.
+// so docking and sliding, stay as they are. The preview, while it shows,
+// belongs to the shape as well.
 void MainWindow::updateInputShape()
 {
     QRegion shown;
     const QWidget *parts[] = {ui->frame, ui->frame_2, ui->Win_Left, ui->Win_Right};
     for (const QWidget *part : parts)
         shown += QRect(part->mapTo(this, QPoint(0, 0)), part->size());
+    if (preview && !preview->isHidden())
+        shown += preview->geometry();
     setMask(shown & rect());
+}
+
+// ---- the camera preview --------------------------------------------------
+
+void MainWindow::offerPreview(std::function<QWidget *(QWidget *)> make)
+{
+    make_preview = std::move(make);
+    preview_action = new QAction(tr("Camera preview"), this);
+    preview_action->setObjectName(QStringLiteral("Action_Preview"));
+    preview_action->setCheckable(true);
+    preview_action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+    preview_action->setShortcutContext(Qt::WindowShortcut);
+    addAction(preview_action);
+    // The form has no free spot for a button: the window's context menu
+    // (a right click on any background) holds the action instead.
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(preview_action, &QAction::toggled, this, &MainWindow::showPreview);
+}
+
+// The window grows on its left by the preview's width, so that the panels
+// stay where they are on screen; it shrinks back when the preview goes.
+void MainWindow::showPreview(bool shown)
+{
+    if (shown && !preview) {
+        preview = make_preview(this);
+        preview->setObjectName(QStringLiteral("Preview"));
+        preview->setAccessibleDescription(
+            tr("The camera's live picture. Ctrl+Shift+V or the window's context menu shows and hides "
+               "it; a click on it does not move the camera."));
+        preview->setProperty(kDesignGeometry, kPreviewDesign);
+        preview->setGeometry(scaledRect(kPreviewDesign, current_scale));
+    }
+    if (!preview)
+        return;
+    setPreviewRoom(shown ? preview->width() : 0);
+    // A window slid out of sight shows the preview when it comes back.
+    preview->setVisible(shown && !slidOut());
+    updateInputShape();
+    keepPreviewInView();
+}
+
+// A preview that would start left of the screen (the window near the
+// screen's left edge, or the left panel opened there) moves the window
+// right until it is in view.
+void MainWindow::keepPreviewInView()
+{
+    if (!preview || preview->isHidden())
+        return;
+    const QScreen *here = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int screenLeft = here ? here->availableVirtualGeometry().left() : 0;
+    const int previewLeft = x() + preview->x();
+    if (previewLeft < screenLeft)
+        move(x() + screenLeft - previewLeft, y());
+}
+
+void MainWindow::setPreviewRoom(int room)
+{
+    const int growth = room - preview_room;
+    preview_room = room;
+    setContentsMargins(room, 0, 0, 0);
+    setGeometry(x() - growth, y(), width() + growth, height());
+    // The layout places the central widget at once, not on its next
+    // request: the shape is taken from where the panels are.
+    layout()->invalidate();
+    layout()->activate();
+    placePreview();
+}
+
+// Directly left of what shows of the panels: the right panel, or the left
+// one as far as it is open, riding its edge while it opens and closes.
+void MainWindow::placePreview()
+{
+    if (!preview)
+        return;
+    const QWidget *right = ui->Win_Right;
+    const QWidget *left = ui->frame;
+    const int panelsLeft = left->width() > 0 ? std::min(left->x(), right->x()) : right->x();
+    preview->move(preview_room + panelsLeft - preview->width(), 0);
 }
 
 void MainWindow::Tool_Show(bool flag)
@@ -681,6 +793,7 @@ void MainWindow::Tool_Show(bool flag)
             repaint();
     }
     left_flag = flag;
+    keepPreviewInView();
 }
 
 // ---- DPI scaling ---------------------------------------------------------
@@ -705,6 +818,7 @@ void MainWindow::applyScale(double scale)
 {
     if (!design_size.isValid())
         design_size = size();
+    current_scale = scale;
     changeObjectSize(*this, scale);
     resize(scaledSize(design_size, scale));
     // The central widget belongs to the window's layout, which places it
@@ -737,4 +851,13 @@ void MainWindow::onLogicalDotsPerInchChanged(double dpi)
     // Scaling restored the design rectangles; a collapsed panel stays so.
     if (!left_flag)
         setLeftPanel(left_width, 0);
+    // The scaling gave the window the panels' width alone and the preview
+    // its new size: the room follows, with the panels' left edge kept.
+    if (preview) {
+        const int room = preview_room;
+        preview_room = 0;
+        move(x() + room, y());
+        setPreviewRoom(preview_action->isChecked() ? preview->width() : 0);
+        updateInputShape();
+    }
 }

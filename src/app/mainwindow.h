@@ -7,12 +7,14 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "cameracontroller.h"
 #include "statusline.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QSlider;
@@ -43,6 +45,10 @@ public:
     // The status line of the right panel (and standard error): what keeps
     // the panel from using a camera; empty when all is well.
     void setStatusText(const QString &text);
+    // Offers the camera's live picture in the window, left of the panels:
+    // Ctrl+Shift+V and the window's context menu show and hide it. make
+    // builds it, as a child of the given parent, the first time it shows.
+    void offerPreview(std::function<QWidget *(QWidget *parent)> make);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -80,6 +86,7 @@ private slots:
     void WB_Change(int position);
 
     void Tool_Show(bool flag);
+    void showPreview(bool shown);
 
     void onLogicalDotsPerInchChanged(double dpi);
     void releaseCamera();
@@ -133,6 +140,11 @@ private:
     void setProgramIcon();
     void setLeftPanel(int x, int width);
     void updateInputShape();
+    int slideSpan() const;
+    bool slidOut() const;
+    void setPreviewRoom(int room);
+    void placePreview();
+    void keepPreviewInView();
 
     MainWindowForm *ui;
     QPoint press_pos;
@@ -189,6 +201,16 @@ private:
     // each widget keeps its own design rectangle alongside (see
     // changeObjectSize), so every scaling starts from the design values.
     QSize design_size;
+    // The scale of the last scaling, for widgets made after it.
+    double current_scale = 1.0;
+
+    // The preview: offered (preview_action) when there is video, made on
+    // its first showing. While the user wants it the window is wider on its
+    // left by preview_room, its width; the panels keep their place.
+    std::function<QWidget *(QWidget *)> make_preview;
+    QAction *preview_action = nullptr;
+    QWidget *preview = nullptr;
+    int preview_room = 0;
 };
 
 #endif

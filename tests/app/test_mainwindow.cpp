@@ -1145,11 +1145,10 @@ private slots:
         QCOMPARE(window_->pos(), QPoint(desktop - w, y));
         QVERIFY(strip->isHidden());
 
-        if (expanded) {
-            // In view with the panel open, entering again changes nothing.
-            QApplication::sendEvent(window_.get(), &enter);
-            QCOMPARE(window_->pos(), QPoint(desktop - w, y));
-        }
+        // In view, entering again changes nothing (Qt sends an enter when a
+        // popup over the window closes).
+        QApplication::sendEvent(window_.get(), &enter);
+        QCOMPARE(window_->pos(), QPoint(desktop - w, y));
 
         // Undocked by a drag away from the edge: leave and enter do nothing.
         press(background, QPoint(215, 150));
