@@ -4,6 +4,7 @@
 #include "ui_winright.h"
 
 #include "navigationkeys.h"
+#include "panelstyle.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@ WinRight::WinRight(QWidget *parent)
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
     ui->setupUi(this);
+    PanelStyle::applyTo(this);
     connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
     connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
     connect(ui->widget, &RockerHandle::Speed_Tilt, this, &WinRight::TP_Tilt);
