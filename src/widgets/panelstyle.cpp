@@ -2,6 +2,7 @@
 #include "panelstyle.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -202,7 +203,9 @@ PanelStyle *PanelStyle::shared()
 void PanelStyle::applyTo(QWidget *panel)
 {
     for (QObject *child : panel->children()) {
-        if (qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child))
+        const auto *frame = qobject_cast<QFrame *>(child);
+        const bool line = frame && (frame->frameShape() == QFrame::HLine || frame->frameShape() == QFrame::VLine);
+        if (line || qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child))
             static_cast<QWidget *>(child)->setStyle(shared());
     }
 }
@@ -210,6 +213,13 @@ void PanelStyle::applyTo(QWidget *panel)
 void PanelStyle::drawControl(ControlElement element, const QStyleOption *option,
                              QPainter *painter, const QWidget *widget) const
 {
+    if (element == CE_ShapedFrame) {
+        const auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(option);
+        if (frame && (frame->frameShape == QFrame::HLine || frame->frameShape == QFrame::VLine))
+            painter->fillRect(frame->rect, frame->palette.window());
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
     if (!button) {
         QProxyStyle::drawControl(element, option, painter, widget);

@@ -18,14 +18,18 @@
 // - Horizontal sliders: a three-pixel light groove and a blue, rounded
 //   handle with a vertical gradient (grey when disabled).
 // The labels of both buttons are light whatever the state.
+// - Lines (horizontal or vertical frames): a strip of the line's window
+//   colour under the sunken line the application's style draws in the
+//   line's light and dark colours. Unlike a filled background, the strip
+//   leaves the line see-through to the panel's own painting around it.
 class PanelStyle : public QProxyStyle
 {
 public:
     // The one instance the panels share; the application object owns it.
     static PanelStyle *shared();
 
-    // Gives each push button, tool button and slider directly inside the
-    // panel this style. The panel's other widgets (its combo box and the
+    // Gives each push button, tool button, slider and line directly inside
+    // the panel this style. The panel's other widgets (its combo box and the
     // combo's popup, and any dialog it opens) keep the application's style.
     static void applyTo(QWidget *panel);
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -167,6 +168,18 @@ template <class T> T *named(WinRight *panel, const char *name)
 
 using State = std::function<void(WinRight *)>;
 
+// The widget a state holds the mouse button down on, let go once pictured.
+const char kHeld[] = "test_held";
+
+void letGo(WinRight *panel)
+{
+    const QByteArray held = panel->property(kHeld).toByteArray();
+    if (held.isEmpty())
+        return;
+    QWidget *child = named<QWidget>(panel, held.constData());
+    QTest::mouseRelease(child, Qt::LeftButton, {}, child->rect().center());
+}
+
 QPoint middleOf(QWidget *child)
 {
     return child->geometry().center();
@@ -188,6 +201,7 @@ State pressOn(const char *name)
         hoverOver(name)(panel);
         QWidget *child = named<QWidget>(panel, name);
         QTest::mousePress(child, Qt::LeftButton, {}, child->rect().center());
+        panel->setProperty(kHeld, QByteArray(name));
     };
 }
 
@@ -338,6 +352,7 @@ void TestPanelStyle::sameAsStyleSheets()
         if (QTest::currentTestFailed())
             return;
         pictures[i++] = picture(panel);
+        letGo(panel);
         panel->hide();
     }
     const QString diff = difference(pictures[0], pictures[1], &now);
@@ -424,13 +439,16 @@ void TestPanelStyle::imageSettingsSlidersLookTheSame()
     }
 }
 
-// Only the panel's buttons and sliders are drawn by the panel's style: its
-// combo box (and so the combo's popup) and labels keep the application's.
+// Only the panel's buttons, sliders and lines are drawn by the panel's style:
+// its combo box (and so the combo's popup) and labels keep the
+// application's.
 void TestPanelStyle::otherWidgetsKeepTheApplicationStyle()
 {
     WinRight panel;
     for (QWidget *child : all<QWidget>(&panel)) {
-        const bool panelLook = qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child);
+        const auto *frame = qobject_cast<QFrame *>(child);
+        const bool panelLook = qobject_cast<QAbstractButton *>(child) || qobject_cast<QSlider *>(child)
+                               || (frame && frame->frameShape() == QFrame::HLine);
         QCOMPARE(child->testAttribute(Qt::WA_SetStyle), panelLook);
     }
     QVERIFY(!panel.testAttribute(Qt::WA_SetStyle));
