@@ -193,7 +193,18 @@ private slots:
         QCOMPARE(window_->centralWidget()->objectName(), QStringLiteral("centralwidget"));
         QVERIFY(qobject_cast<WinLeft *>(find<QWidget>("Win_Left")));
         QVERIFY(qobject_cast<WinRight *>(find<QWidget>("Win_Right")));
-        QVERIFY(right()->styleSheet().contains("QSlider::handle:horizontal:!enabled"));
+        // The zoom slider's handle is the panel's own, 15 by 11 pixels.
+        {
+            auto *zoom = find<QSlider>("Slider_Zoom");
+            QStyleOptionSlider option;
+            option.initFrom(zoom);
+            option.orientation = Qt::Horizontal;
+            option.maximum = zoom->maximum();
+            option.sliderPosition = zoom->value();
+            const QRect handle =
+                zoom->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, zoom);
+            QCOMPARE(handle.size(), QSize(15, 11));
+        }
 
         // Collapsed left panel, hidden strips.
         QCOMPARE(find<QWidget>("Win_Left")->geometry(), QRect(268, 0, 0, 417));
