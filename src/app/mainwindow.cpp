@@ -727,6 +727,11 @@ void MainWindow::showPreview(bool shown)
 {
     if (shown && !preview) {
         preview = make_preview(this);
+        // No video to show (the reason has been told): the action goes off.
+        if (!preview) {
+            preview_action->setChecked(false);
+            return;
+        }
         preview->setObjectName(QStringLiteral("Preview"));
         preview->setAccessibleDescription(
             tr("The camera's live picture. Ctrl+Shift+V or the window's context menu shows and hides "

@@ -223,8 +223,7 @@ private slots:
         QCommandLineParser parser;
         addVideoOptions(parser);
         QVERIFY(parser.parse({QStringLiteral("ptz-panel")}));
-        QString off;
-        const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
+        const QString off = planVideo(parser).offMessage;
         QCOMPARE(off, germanExpected() ? QStringLiteral("Videofreigabe ist aus: PipeWire läuft nicht")
                                        : QStringLiteral("Video sharing is off: PipeWire is not running"));
     }
