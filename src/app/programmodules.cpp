@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 
 #include <mutex>
@@ -18,6 +19,13 @@ QFunctionPointer moduleEntry(const QString &fileName, const char *entry, QString
     const std::lock_guard<std::mutex> lock(loading);
     const QString path = QDir::cleanPath(QCoreApplication::applicationDirPath()
                                          + QStringLiteral("/" PTZ_MODULES_FROM_BINDIR "/") + fileName);
+    // Without the file QLibrary would try other names for it, and tell of
+    // the last one.
+    if (!QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("%1: no such file").arg(path);
+        return nullptr;
+    }
     // Unloaded by nobody: QLibrary's destructor leaves the library loaded.
     QLibrary library(path);
     // Every symbol resolved now, so that a module that does not fit the

@@ -23,9 +23,9 @@ VideoOnDemand::~VideoOnDemand()
 void VideoOnDemand::handleOpened(uvc_device_handle *devh)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    open_ = devh;
     if (plan_.share)
         startLocked();
+    open_ = devh;
     if (source_)
         source_->handleOpened(devh);
 }
