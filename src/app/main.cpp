@@ -72,9 +72,9 @@ int main(int argc, char **argv)
         }
         visca = read.options;
     }
-    // Made before any camera is opened and kept until the camera is closed
-    // again: the video learns of every camera the program opens. Its
-    // libraries are loaded when it is first needed.
+    // The video is made before any camera is opened and kept until the
+    // camera is closed again: it learns of every camera the program opens.
+    // Its libraries are loaded when it is first needed.
     const VideoPlan videoPlan = planVideo(commandLine);
     if (visca.headless) {
         if (!videoPlan.offMessage.isEmpty())
