@@ -9,9 +9,10 @@
 // in the mode the consumer chose; with no consumer nothing streams.
 //
 // It learns of the camera as the camera layer's handle observer (or from
-// the one that forwards to it), so it works whoever opens the camera. A camera closed or unplugged keeps its
-// node until another camera is opened: when it is opened again, a consumer
-// still linked gets its video again.
+// the observer that forwards to it), so it works whoever opens the camera.
+// A camera closed or unplugged keeps its node until another camera is
+// opened: when it is opened again, a consumer still linked gets its video
+// again.
 
 #include "videosource.h"
 #include "videostream.h"
@@ -35,8 +36,9 @@ public:
     // While a preview is set the camera streams even without a consumer (in
     // a small mode of its own, or in the consumer's while one is linked).
     void setPreview(FrameSink *sink) override;
-    // Stops the video, removes the node and disconnects. The camera layer
-    // must not be opening or closing a camera meanwhile.
+    // Stops the video, removes the node and disconnects. It must be the
+    // camera layer's observer no more, and no camera be opening or closing
+    // meanwhile.
     ~VideoPublisher() override;
 
     VideoPublisher(const VideoPublisher &) = delete;
