@@ -152,6 +152,7 @@ private:
     }
 
     void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
+    void buildImagePanel() { ::buildImagePanel(window_.get()); }
 
     QStringList selectorEntries() const
     {
@@ -250,6 +251,7 @@ private slots:
         QFETCH(int, row);
         const ControlValues &values = kCameraA[row];
         start(1);
+        buildImagePanel();
         auto *slider = find<QSlider>(values.slider);
         QCOMPARE(slider->minimum(), int(values.state.min));
         QCOMPARE(slider->maximum(), int(values.state.max));
@@ -304,6 +306,7 @@ private slots:
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        buildImagePanel();
         for (const ControlValues &values : kCameraA) {
             QVERIFY(!find<QSlider>(values.slider)->isEnabled());
             QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
@@ -342,6 +345,7 @@ private slots:
         fake_uvc::add_camera(bare);
         window_ = std::make_unique<MainWindow>();
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
+        buildImagePanel();
         QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
 
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
@@ -457,6 +461,7 @@ private slots:
         for (const fake_uvc::Call &call : fake_uvc::control_calls())
             if (call.function != "uvc_get_ctrl")
                 QCOMPARE(call.device, back);
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 77);
         QCOMPARE(find<QLineEdit>("v_saturation")->text(), QStringLiteral("77"));
         QCOMPARE(statusText(), QStringLiteral("camera reconnected"));
@@ -480,6 +485,7 @@ private slots:
         controller()->noteArrival(fake_uvc::identity(cam));
         QCOMPARE(selectorEntries(), QStringList{"PTZ Camera"});
         QCOMPARE(callsNamed("uvc_open"), 1);
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);
         QCOMPARE(statusText(), QString());
         fake_uvc::clear_calls();
@@ -882,6 +888,7 @@ private slots:
         const ControlValues &values = kCameraA[row];
         start(1);
         const int position = int(values.state.min) + 1;
+        buildImagePanel();
         emit find<QSlider>(values.slider)->sliderMoved(position);
         QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(position));
         QCOMPARE(requests(),
@@ -916,6 +923,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QStringList, expected);
         start(1);
+        buildImagePanel();
         auto *box = find<QComboBox>("ComboBox_Flicker");
         box->setCurrentIndex(index);
         QCOMPARE(requests(), expected);
@@ -1068,6 +1076,7 @@ private slots:
         fake_uvc::camera(1).open_status = -1;   // UVC_ERROR_IO
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
         QCOMPARE(fake_uvc::open_handles(), handles - 1);   // the first one closed, none opened
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);   // first camera's
         fake_uvc::clear_calls();
         WarningCatcher catcher;
@@ -1166,6 +1175,9 @@ private slots:
     void toolShowAnimatesTheRealPanel()
     {
         start(1);
+        // Made before the recording: its form's making is no step of the
+        // animation.
+        buildImagePanel();
         auto *panel = find<QWidget>("Win_Left");
         auto *frame = find<QWidget>("frame");
         QList<QRect> seen;
@@ -1245,6 +1257,7 @@ private slots:
         if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 72)
             QSKIP("the design geometry is read off a window built at 72 DPI");
         start(1);
+        buildImagePanel();
         auto *leftPanel = find<QWidget>("Win_Left");
         auto *frame = find<QWidget>("frame");
         // Built at 72 DPI, every widget shows its design rectangle, but the

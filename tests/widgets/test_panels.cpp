@@ -66,8 +66,11 @@ const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
 
 std::unique_ptr<QWidget> makePanel(const QString &which)
 {
-    if (which == QLatin1String("left"))
-        return std::make_unique<WinLeft>();
+    if (which == QLatin1String("left")) {
+        auto left = std::make_unique<WinLeft>();
+        left->ensureBuilt();
+        return left;
+    }
     return std::make_unique<WinRight>();
 }
 
@@ -268,6 +271,7 @@ void TestPanels::formContract()
 void TestPanels::creationAndStackingOrder()
 {
     WinLeft left;
+    left.ensureBuilt();
     QCOMPARE(left.objectName(), QStringLiteral("WinLeft"));
     QCOMPARE(creationOrder(&left), namesOf(kLeftChildren));
 
@@ -292,6 +296,7 @@ void TestPanels::creationAndStackingOrder()
 void TestPanels::initialStateOfTheForms()
 {
     WinLeft left;
+    left.ensureBuilt();
     QCOMPARE(left.size(), QSize(267, 417));
     for (const char *name : {"Slider_Brightness", "Slider_Contrast", "Slider_Hue", "Slider_Saturation",
                              "Slider_Sharpness", "Slider_Gamma", "Slider_BLC", "Slider_WB"}) {
@@ -344,6 +349,7 @@ void TestPanels::textsUseTheClassContext()
     ContextTagger tagger;
     QVERIFY(QCoreApplication::installTranslator(&tagger));
     WinLeft left;
+    left.ensureBuilt();
     WinRight right;
     QCoreApplication::removeTranslator(&tagger);
 
@@ -403,6 +409,7 @@ void TestPanels::leftSignals()
     QFETCH(QStringList, events);
 
     WinLeft panel;
+    panel.ensureBuilt();
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     EventLog log;
@@ -745,6 +752,7 @@ void TestPanels::togglesShowWhatTheWindowReports()
     QFETCH(int, code);
 
     WinLeft panel;
+    panel.ensureBuilt();
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     auto *toggle = child<QPushButton>(&panel, button);
