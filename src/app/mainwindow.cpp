@@ -443,39 +443,9 @@ void MainWindow::imageSettingsBuilt()
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
         showImageValue(static_cast<ImageControlId>(i));
-    keepImageSettingsTabOrder();
-}
-
-// A widget made after the others joins the end of the window's focus
-// chain; Tab is to reach the image panel's widgets where the form has them,
-// before the right panel's. Widgets inside a focusable widget (an editable
-// selector's line) move with it.
-void MainWindow::keepImageSettingsTabOrder()
-{
-    const QWidget *panel = ui->Win_Left;
-    const auto stopsTab = [this](const QWidget *widget) {
-        if (widget->focusPolicy() == Qt::NoFocus)
-            return false;
-        for (const QWidget *p = widget->parentWidget(); p && p != this; p = p->parentWidget()) {
-            if (p->focusPolicy() != Qt::NoFocus)
-                return false;
-        }
-        return true;
-    };
-    std::vector<QWidget *> before;
-    std::vector<QWidget *> inPanel;
-    std::vector<QWidget *> after;
-    bool passed = false;
-    for (QWidget *widget = nextInFocusChain(); widget != this; widget = widget->nextInFocusChain()) {
-        passed = passed || widget == panel;
-        if (stopsTab(widget))
-            (panel->isAncestorOf(widget) ? inPanel : passed ? after : before).push_back(widget);
-    }
-    std::vector<QWidget *> order = before;
-    order.insert(order.end(), inPanel.begin(), inPanel.end());
-    order.insert(order.end(), after.begin(), after.end());
-    for (std::size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    // The widgets join the end of the window's focus chain, which is a
+    // ring: Tab goes round them in the order it always did, the right
+    // panel's controls, then the image panel's.
 }
 
 // ---- pan, tilt, zoom, focus, presets -------------------------------------

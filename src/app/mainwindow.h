@@ -143,7 +143,6 @@ private:
     void imageSliderMoved(ImageControlId control, int position);
     void showImageValue(ImageControlId control);
     void showLoad(const ImageLoad &load);
-    void keepImageSettingsTabOrder();
     void applyScale(double scale);
     void setProgramIcon();
     void setLeftPanel(int x, int width);
