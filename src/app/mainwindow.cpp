@@ -411,6 +411,9 @@ void MainWindow::imageValueChanged(ImageControlId control, int value)
     showImageValue(control);
 }
 
+// The new widgets join the window's focus chain at its end, right after the
+// right panel's; the chain is a ring, so Tab goes round the controls in the
+// order it always did.
 void MainWindow::imageSettingsBuilt()
 {
     WinLeft *left = ui->Win_Left;
@@ -443,9 +446,6 @@ void MainWindow::imageSettingsBuilt()
     // placeholders.
     for (std::size_t i = 0; i < kImageControlCount; ++i)
         showImageValue(static_cast<ImageControlId>(i));
-    // The widgets join the end of the window's focus chain, which is a
-    // ring: Tab goes round them in the order it always did, the right
-    // panel's controls, then the image panel's.
 }
 
 // ---- pan, tilt, zoom, focus, presets -------------------------------------
