@@ -255,6 +255,7 @@ void TestE2EVisca::networkCommandsShowInTheWindow()
     QCOMPARE(client.send(hx("81 01 04 38 03 FF"), 2), hexes(kDone));
     QCOMPARE(af->text(), QString("MF"));
     // Flip is on now, and shows so: the window's flip button turns it off.
+    buildImagePanel(rig_.window.get());
     auto *flip = rig_.find<QPushButton>("BT_Flip");
     QVERIFY(!flip->isChecked());
     QCOMPARE(client.send(hx("81 01 04 66 02 FF"), 2), hexes(kDone));

@@ -62,6 +62,8 @@ private slots:
         // With no camera the start-up says so once; from then on the window
         // is idle.
         QTRY_COMPARE(catcher_->count(), 1);
+        // The image panel's texts are looked up when its form is made.
+        buildImagePanel(window_.get());
     }
 
     // The start-up's warning without a camera, caught in initTestCase.
