@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPointer>
 
 #include <cstdio>
 #include <optional>
@@ -105,8 +106,9 @@ int main(int argc, char **argv)
     installTranslations(app, installedTranslationsDirectory());
     QuitOnSignal quitOnSignal;
     // Its reports go to the window, which is made after it: the video
-    // outlives the window, whose preview it feeds.
-    MainWindow *shown = nullptr;
+    // outlives the window, whose preview it feeds. The guard forgets the
+    // window when it goes, so that a late report goes to standard error.
+    QPointer<MainWindow> shown;
     std::optional<VideoOnDemand> video;
     if (videoPlan.video)
         video.emplace(videoPlan, loadVideoModule, [&app, &shown](const QString &message) {
