@@ -3,6 +3,8 @@
 
 #include "ui_winleft.h"
 
+#include "picturewidgets.h"
+
 #include <QSlider>
 
 int ai_flag = 1;
@@ -13,6 +15,7 @@ WinLeft::WinLeft(QWidget *parent)
     // A QWidget subclass paints its style sheet background only when asked
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
+    new PanelBackground(this);
     ui->setupUi(this);
     // Qt reports only a drag of the handle as sliderMoved, and the window
     // sends an image control's value on sliderMoved alone (a value set from
