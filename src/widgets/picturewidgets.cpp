@@ -124,7 +124,7 @@ bool PanelBackground::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == panel_ && event->type() == QEvent::Paint) {
         QPainter painter(panel_);
-        drawStretchedPicture(painter, panel_->rect(), picture(picture_));
+        drawStretchedPicture(painter, panel_->rect(), ::picture(picture_));
     }
     return QObject::eventFilter(watched, event);
 }

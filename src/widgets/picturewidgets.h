@@ -113,9 +113,12 @@ private:
 class PanelBackground : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString picture READ picture CONSTANT)
 
 public:
     explicit PanelBackground(QWidget *panel, const QString &path = QString::fromLatin1(kPanelBackground));
+
+    QString picture() const { return picture_; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
