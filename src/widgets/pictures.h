@@ -9,8 +9,8 @@ class QPainter;
 class QRect;
 class QString;
 
-// The pictures of the forms, read from the resources and drawn the way the
-// style sheets once drew them, pixel for pixel. A style sheet's url() (like
+// The pictures of the forms, read from the resources and drawn as a style
+// sheet draws them, pixel for pixel. A style sheet's url() (like
 // QIcon(fileName) and QPixmap(fileName)) lets QImageReader guess the
 // format, and a guess asks every image-format plugin first, which loads
 // them all (and libjpeg and QtSvg with them) before Qt's own PNG or BMP

@@ -10,9 +10,9 @@
 #include <QToolButton>
 
 // The widgets of the forms that show a picture, promoted in Designer. Each
-// draws its picture (see pictures.h) where its style sheet's url() once
-// drew it, and leaves the rest of its look (colours, borders, states) to
-// the style sheet, which still draws it.
+// draws its picture (see pictures.h) where a style sheet's url() would,
+// and leaves the rest of its look (colours, borders, states) to its style
+// sheet.
 
 // A picture over the whole label: stretched (a border-image) or fitted
 // (an image). The text, if any, is drawn over it.
