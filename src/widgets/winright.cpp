@@ -27,6 +27,9 @@ WinRight::WinRight(QWidget *parent)
 {
     ui->setupUi(this);
     new PanelBackground(this);
+    // The background covers every pixel of the panel: whatever lies beneath
+    // it in the window need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     ui->toolButton->setIcon(QIcon(picture(kArrowLeft)));
     connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
     connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
