@@ -236,6 +236,7 @@ private slots:
 void TestRender::leftPanel()
 {
     WinLeft panel;
+    panel.ensureBuilt();
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QImage image = grabAndSave(&panel, QStringLiteral("winleft.png"));
