@@ -32,6 +32,7 @@
 #include "imageranges.h"
 #include "joystickmath.h"
 #include "panelkeys.h"
+#include "pictures.h"
 #include "rockerhandle.h"
 #include "statustext.h"
 #include "winleft.h"
@@ -168,7 +169,7 @@ void MainWindow::setProgramIcon()
     QIcon icon;
     const QDir rendered(QStringLiteral(":/icon"));
     for (const QString &file : rendered.entryList(QDir::Files))
-        icon.addFile(rendered.filePath(file));
+        icon.addPixmap(QPixmap::fromImage(decodePicture(rendered.filePath(file))));
     setWindowIcon(icon);
 }
 

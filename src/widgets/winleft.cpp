@@ -3,6 +3,8 @@
 
 #include "ui_winleft.h"
 
+#include "picturewidgets.h"
+
 #include <QSlider>
 
 int ai_flag = 1;
@@ -13,6 +15,7 @@ WinLeft::WinLeft(QWidget *parent)
     // A QWidget subclass paints its style sheet background only when asked
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
+    new PanelBackground(this);
     // Named before its form exists: a screen reader finds the panel shut.
     setAccessibleName(tr("Image settings panel"));
 }

@@ -36,7 +36,7 @@ const std::vector<NameAndClass> kLeftChildren = {
     {"label_11", "QLabel"}, {"Slider_Contrast", "QSlider"}, {"label_14", "QLabel"},
     {"Slider_Brightness", "QSlider"}, {"label_15", "QLabel"}, {"Slider_Saturation", "QSlider"},
     {"label_18", "QLabel"}, {"Slider_Sharpness", "QSlider"}, {"label_19", "QLabel"},
-    {"line_2", "QFrame"}, {"label_25", "QLabel"}, {"ComboBox_Flicker", "QComboBox"},
+    {"line_2", "QFrame"}, {"label_25", "QLabel"}, {"ComboBox_Flicker", "PictureComboBox"},
     {"BT_Mirror", "QPushButton"}, {"line_6", "QFrame"}, {"BT_Flip", "QPushButton"},
     {"line_7", "QFrame"}, {"BT_HOME", "QPushButton"}, {"line_8", "QFrame"},
     {"BT_Menu", "QPushButton"}, {"line_9", "QFrame"}, {"line_10", "QFrame"},
@@ -49,15 +49,15 @@ const std::vector<NameAndClass> kLeftChildren = {
 };
 
 const std::vector<NameAndClass> kRightChildren = {
-    {"BT_Close", "QPushButton"}, {"BT_Top", "QPushButton"}, {"line", "QFrame"},
-    {"label", "QLabel"}, {"Slider_Zoom", "QSlider"}, {"Slider_Fucus", "QSlider"},
+    {"BT_Close", "PictureButton"}, {"BT_Top", "PictureButton"}, {"line", "QFrame"},
+    {"label", "PictureLabel"}, {"Slider_Zoom", "QSlider"}, {"Slider_Fucus", "QSlider"},
     {"line_2", "QFrame"}, {"BT_0", "QPushButton"}, {"BT_1", "QPushButton"},
     {"BT_2", "QPushButton"}, {"BT_5", "QPushButton"}, {"BT_4", "QPushButton"},
     {"BT_7", "QPushButton"}, {"BT_8", "QPushButton"}, {"BT_6", "QPushButton"},
-    {"BT_3", "QPushButton"}, {"toolButton", "QToolButton"}, {"label_2", "QLabel"},
-    {"label_4", "QLabel"}, {"label_3", "QLabel"}, {"label_5", "QLabel"},
-    {"label_6", "QLabel"}, {"label_7", "QLabel"}, {"label_9", "QLabel"},
-    {"label_8", "QLabel"}, {"widget", "RockerHandle"}, {"BT_Set", "QToolButton"},
+    {"BT_3", "QPushButton"}, {"toolButton", "PictureToolButton"}, {"label_2", "PictureLabel"},
+    {"label_4", "PictureLabel"}, {"label_3", "PictureLabel"}, {"label_5", "PictureLabel"},
+    {"label_6", "PictureLabel"}, {"label_7", "PictureLabel"}, {"label_9", "PictureLabel"},
+    {"label_8", "PictureLabel"}, {"widget", "RockerHandle"}, {"BT_Set", "QToolButton"},
     {"BT_Clear", "QToolButton"}, {"Box_Camera_USB", "QComboBox"}, {"label_10", "QLabel"},
     {"BT_AF", "QToolButton"}, {"Label_Status", "QLabel"},
 };
