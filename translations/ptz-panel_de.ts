@@ -242,6 +242,10 @@ Try &apos;%1 --help&apos; for more information.
         <source>PipeWire is not running</source>
         <translation>PipeWire läuft nicht</translation>
     </message>
+    <message>
+        <source>the video module cannot be loaded</source>
+        <translation>das Videomodul lässt sich nicht laden</translation>
+    </message>
 </context>
 <context>
     <name>VideoPreview</name>

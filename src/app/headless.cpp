@@ -9,12 +9,12 @@
 
 #include <cstdio>
 
-int runHeadless(int argc, char **argv, const ViscaOptions &options)
+int runHeadless(int argc, char **argv, const ViscaOptions &options, const ViscaModule &server)
 {
     QCoreApplication app(argc, argv);
     QuitOnSignal quitOnSignal;
     CameraController controller;
-    HeadlessService service(controller, options);
+    HeadlessService service(controller, options, server);
     QString error;
     if (!service.start(&error)) {
         std::fprintf(stderr, "ptz-panel: %s\n", qPrintable(error));

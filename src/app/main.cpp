@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QPointer>
 
 #include <cstdio>
 #include <optional>
@@ -10,9 +11,10 @@
 #include "localization.h"
 #include "mainwindow.h"
 #include "platformchoice.h"
-#include "previewpane.h"
+#include "programmodules.h"
 #include "quitonsignal.h"
 #include "scalepolicy.h"
+#include "videoondemand.h"
 #include "videosharing.h"
 #include "viscaoptions.h"
 #include "viscaservice.h"
@@ -34,6 +36,7 @@ int main(int argc, char **argv)
     QCommandLineParser commandLine;
     QStringList arguments;
     ViscaOptions visca;
+    const ViscaModule *server = nullptr;
     {
         // The command line is read before QApplication exists, which would
         // need a display even for --help; the parser takes the program's
@@ -52,21 +55,35 @@ int main(int argc, char **argv)
             print(done->text, done->toStandardError ? stderr : stdout);
             return done->status;
         }
-        const ViscaOptionsRead read = readViscaOptions(commandLine);
+        // The server's module (and with it the network library) only when
+        // the server is asked for; it reads the address too.
+        if (viscaAsked(commandLine)) {
+            QString error;
+            server = loadViscaModule(&error);
+            if (!server) {
+                print(QStringLiteral("ptz-panel: VISCA is not available: %1\n").arg(error), stderr);
+                return 1;
+            }
+        }
+        const ViscaOptionsRead read = readViscaOptions(
+            commandLine, [server](const QString &text) { return server->canonicalAddress(text); });
         if (!read.error.isEmpty()) {
             print(QStringLiteral("ptz-panel: %1\n").arg(read.error), stderr);
             return kUsageError;
         }
         visca = read.options;
     }
-    // Made before any camera is opened and kept until the camera is closed
-    // again: the video learns of every camera the program opens.
-    QString videoOff;
-    const std::unique_ptr<VideoPublisher> video = startVideoSharing(commandLine, &videoOff);
+    // The video is made before any camera is opened and kept until the
+    // camera is closed again: it learns of every camera the program opens.
+    // Its libraries are loaded when it is first needed.
+    const VideoPlan videoPlan = planVideo(commandLine);
     if (visca.headless) {
-        if (!videoOff.isEmpty())
-            print(QStringLiteral("ptz-panel: %1\n").arg(videoOff), stderr);
-        return runHeadless(argc, argv, visca);
+        if (!videoPlan.offMessage.isEmpty())
+            print(QStringLiteral("ptz-panel: %1\n").arg(videoPlan.offMessage), stderr);
+        std::optional<VideoOnDemand> video;
+        if (videoPlan.video)
+            video.emplace(videoPlan, loadVideoModule);
+        return runHeadless(argc, argv, visca, *server);
     }
 
     SessionEnvironment session = currentSessionEnvironment();
@@ -88,19 +105,35 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(PTZ_APP_ID));
     installTranslations(app, installedTranslationsDirectory());
     QuitOnSignal quitOnSignal;
+    // Its reports go to the window, which is made after it: the video
+    // outlives the window, whose preview it feeds. The guard forgets the
+    // window when it goes, so that a late report goes to standard error.
+    QPointer<MainWindow> shown;
+    std::optional<VideoOnDemand> video;
+    if (videoPlan.video)
+        video.emplace(videoPlan, loadVideoModule, [&app, &shown](const QString &message) {
+            QMetaObject::invokeMethod(
+                &app,
+                [&shown, message] {
+                    if (shown)
+                        shown->setStatusText(message);
+                    else
+                        print(QStringLiteral("ptz-panel: %1\n").arg(message), stderr);
+                },
+                Qt::QueuedConnection);
+        });
     MainWindow window;
+    shown = &window;
     // Said once, through the status line, which writes it to standard error
     // as well; the first camera to open clears the line again.
-    if (!videoOff.isEmpty())
-        window.setStatusText(videoOff);
-    // The preview is built on its first showing; video outlives the window.
-    if (VideoPublisher *frames = video.get())
-        window.offerPreview([frames](QWidget *parent) {
-            return new PreviewPane(parent, [frames](FrameSink *sink) { frames->setPreview(sink); });
-        });
+    if (!videoPlan.offMessage.isEmpty())
+        window.setStatusText(videoPlan.offMessage);
+    // The preview is built on its first showing.
+    if (video)
+        window.offerPreview([&video](QWidget *parent) { return video->makePreview(parent); });
     std::optional<ViscaService> remote;
     if (visca.serve) {
-        remote.emplace(window.cameraController());
+        remote.emplace(window.cameraController(), *server);
         QString error;
         if (!remote->start(visca.endpoints, &error)) {
             print(QStringLiteral("ptz-panel: %1\n").arg(error), stderr);

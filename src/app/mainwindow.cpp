@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
-#include <type_traits>
 
 #include <libuvc/libuvc.h>
 
@@ -33,6 +32,7 @@
 #include "imageranges.h"
 #include "joystickmath.h"
 #include "panelkeys.h"
+#include "pictures.h"
 #include "rockerhandle.h"
 #include "statustext.h"
 #include "winleft.h"
@@ -63,6 +63,13 @@ const char kDesignGeometry[] = "ptzDesignGeometry";
 // The preview's rectangle in design units: 4:3, somewhat under half the
 // window's height, scaled like every widget of the form.
 const QRect kPreviewDesign(0, 0, 240, 180);
+
+// The panel's widget of that object name, into target (null when there is
+// none).
+template <class Widget> void findInto(const QWidget *panel, Widget *&target, const char *name)
+{
+    target = panel->findChild<Widget *>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
+}
 
 } // namespace
 
@@ -108,10 +115,6 @@ MainWindow::MainWindow(QWidget *parent)
     new PanelKeys(this, controller);
     new CameraSelector(*Box_Camera_USB, *controller, [this](const QString &text) { setStatusText(text); },
                        this);
-    // No camera yet: the image controls show no number, not the form's
-    // placeholders.
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        showImageValue(static_cast<ImageControlId>(i));
     // libuvc gives the camera back to the kernel's video driver only when it
     // is closed; closing it on the way out lets it work as a webcam again
     // once the panel has quit. A camera that has gone away is let go by the
@@ -166,7 +169,7 @@ void MainWindow::setProgramIcon()
     QIcon icon;
     const QDir rendered(QStringLiteral(":/icon"));
     for (const QString &file : rendered.entryList(QDir::Files))
-        icon.addFile(rendered.filePath(file));
+        icon.addPixmap(QPixmap::fromImage(decodePicture(rendered.filePath(file))));
     setWindowIcon(icon);
 }
 
@@ -176,20 +179,12 @@ void MainWindow::setCameraTitle(const QString &cameraName)
     setWindowTitle(cameraName.isEmpty() ? program : program + QStringLiteral(" - ") + cameraName);
 }
 
+// The image panel's widgets come with its form, in imageSettingsBuilt.
 void MainWindow::InitFindChild()
 {
-    const auto find = [](QWidget *panel, auto *&target, const char *name) {
-        using Widget = std::remove_pointer_t<std::remove_reference_t<decltype(target)>>;
-        target = panel->findChild<Widget *>(QString::fromLatin1(name), Qt::FindChildrenRecursively);
-    };
-    for (const ImageControlWidgets &control : kImageControls) {
-        find(ui->Win_Left, this->*control.slider, control.sliderName);
-        find(ui->Win_Left, this->*control.field, control.fieldName);
-    }
-    find(ui->Win_Left, ComboBox_Flicker, "ComboBox_Flicker");
-    find(ui->Win_Right, Box_Camera_USB, "Box_Camera_USB");
-    find(ui->Win_Right, Slider_Fucus, "Slider_Fucus");
-    find(ui->Win_Right, Slider_Zoom, "Slider_Zoom");
+    findInto(ui->Win_Right, Box_Camera_USB, "Box_Camera_USB");
+    findInto(ui->Win_Right, Slider_Fucus, "Slider_Fucus");
+    findInto(ui->Win_Right, Slider_Zoom, "Slider_Zoom");
 }
 
 void MainWindow::InitConnect()
@@ -197,9 +192,7 @@ void MainWindow::InitConnect()
     WinLeft *left = ui->Win_Left;
     WinRight *right = ui->Win_Right;
     connect(left, &WinLeft::BT_Pressed, this, &MainWindow::LWin_BT_Pressed);
-    connect(ComboBox_Flicker, &QComboBox::currentTextChanged, this, &MainWindow::FlickerChange);
-    for (const ImageControlWidgets &control : kImageControls)
-        connect(this->*control.slider, &QSlider::sliderMoved, this, control.moved);
+    connect(left, &WinLeft::formBuilt, this, &MainWindow::imageSettingsBuilt);
     connect(right, &WinRight::BT_Show, this, &MainWindow::Tool_Show);
     connect(right, &WinRight::keyNumchanged, this, &MainWindow::MovePlace);
     connect(right, &WinRight::Speed_Pan, this, &MainWindow::SpeedX);
@@ -329,21 +322,31 @@ void MainWindow::loadDone(const ImageLoad &load)
         *control.def = load[i].def;
         *control.step = 0;
     }
-    // Range before value, so that the value is not clipped by the range the
-    // slider had before (the form's placeholder or the previous camera's).
-    // A control the camera did not answer has numbers that mean nothing: its
-    // slider rests on an empty range.
+    if (ui->Win_Left->isBuilt()) {
+        showLoad(load);
+    } else {
+        unbuilt_load = load;
+        unbuilt_values = {};
+    }
+    for (std::size_t i = 0; i < kImageControlCount; ++i)
+        showImageValue(static_cast<ImageControlId>(i));
+}
+
+// Range before value, so that the value is not clipped by the range the
+// slider had before (the form's placeholder or the previous camera's).
+// A control the camera did not answer has numbers that mean nothing: its
+// slider rests on an empty range.
+void MainWindow::showLoad(const ImageLoad &load)
+{
     for (std::size_t i = 0; i < kImageControlCount; ++i) {
         const ImageControlWidgets &control = kImageControls[i];
         QSlider *slider = this->*control.slider;
         const bool valid = load[i].valid;
-        slider->setMinimum(valid ? *control.min : 0);
-        slider->setMaximum(valid ? *control.max : 0);
+        slider->setMinimum(valid ? load[i].min : 0);
+        slider->setMaximum(valid ? load[i].max : 0);
         slider->setPageStep(*control.step);
-        slider->setValue(valid ? *control.cur : 0);
+        slider->setValue(valid ? load[i].cur : 0);
     }
-    for (std::size_t i = 0; i < kImageControlCount; ++i)
-        showImageValue(static_cast<ImageControlId>(i));
 }
 
 // A control the camera did not answer for shows no number and cannot be
@@ -353,6 +356,8 @@ void MainWindow::showImageValue(ImageControlId control)
 {
     const ImageControlWidgets &widgets = widgetsOf(control);
     QSlider *slider = this->*widgets.slider;
+    if (!slider)
+        return;   // shown when the panel's form is made
     const bool valid = controller->imageValues(control).valid;
     const bool automatic = control == ImageControlId::WhiteBalance
         && controller->flag(CameraFlag::WhiteBalanceAuto);
@@ -400,8 +405,48 @@ void MainWindow::focusModeChanged(FocusMode mode)
 // the camera from here.
 void MainWindow::imageValueChanged(ImageControlId control, int value)
 {
-    (this->*widgetsOf(control).slider)->setValue(value);
+    if (QSlider *slider = this->*widgetsOf(control).slider)
+        slider->setValue(value);
+    else
+        unbuilt_values[static_cast<std::size_t>(control)] = value;
     showImageValue(control);
+}
+
+// The new widgets join the window's focus chain at its end, right after the
+// right panel's; the chain is a ring, so Tab goes round the controls in the
+// order it always did.
+void MainWindow::imageSettingsBuilt()
+{
+    WinLeft *left = ui->Win_Left;
+    for (const ImageControlWidgets &control : kImageControls) {
+        findInto(left, this->*control.slider, control.sliderName);
+        findInto(left, this->*control.field, control.fieldName);
+    }
+    findInto(left, ComboBox_Flicker, "ComboBox_Flicker");
+    connect(ComboBox_Flicker, &QComboBox::currentTextChanged, this, &MainWindow::FlickerChange);
+    for (const ImageControlWidgets &control : kImageControls)
+        connect(this->*control.slider, &QSlider::sliderMoved, this, control.moved);
+    // At the scale of the last DPI pass, from the form's rectangles, which
+    // each widget keeps for the passes to come.
+    changeObjectSize(*left, current_scale);
+
+    // What the camera and the controller reported meanwhile, as if the
+    // widgets had been there all along. A slider clamps each value to its
+    // range, so the last value after the load is the one it would hold.
+    if (unbuilt_load)
+        showLoad(*unbuilt_load);
+    for (std::size_t i = 0; i < kImageControlCount; ++i) {
+        if (unbuilt_values[i])
+            (this->*kImageControls[i].slider)->setValue(*unbuilt_values[i]);
+    }
+    unbuilt_load.reset();
+    unbuilt_values = {};
+    if (auto *box = left->findChild<QAbstractButton *>(QStringLiteral("Cb_WB")))
+        box->setChecked(controller->flag(CameraFlag::WhiteBalanceAuto));
+    // Without a camera the fields show no number, not the form's
+    // placeholders.
+    for (std::size_t i = 0; i < kImageControlCount; ++i)
+        showImageValue(static_cast<ImageControlId>(i));
 }
 
 // ---- pan, tilt, zoom, focus, presets -------------------------------------
@@ -680,6 +725,9 @@ void MainWindow::enterEvent(QEvent *event)
 
 void MainWindow::setLeftPanel(int x, int width)
 {
+    // Opening: the form is made before it first shows.
+    if (width > 0)
+        ui->Win_Left->ensureBuilt();
     const QRect rect(x, 0, width, height());
     ui->frame->setGeometry(rect);
     ui->Win_Left->setGeometry(rect);
@@ -727,6 +775,11 @@ void MainWindow::showPreview(bool shown)
 {
     if (shown && !preview) {
         preview = make_preview(this);
+        // No video to show (the reason has been told): the action goes off.
+        if (!preview) {
+            preview_action->setChecked(false);
+            return;
+        }
         preview->setObjectName(QStringLiteral("Preview"));
         preview->setAccessibleDescription(
             tr("The camera's live picture. Ctrl+Shift+V or the window's context menu shows and hides "

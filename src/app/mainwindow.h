@@ -7,8 +7,10 @@
 #include <QSize>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cameracontroller.h"
@@ -100,6 +102,10 @@ private slots:
     void focusModeChanged(FocusMode mode);
     void imageValueChanged(ImageControlId control, int value);
 
+    // The image panel's form has just been made (it opens for the first
+    // time): its widgets join the window.
+    void imageSettingsBuilt();
+
 private:
     // Everything the window knows of one image control, in the order of
     // ImageControlId: the object names of its slider and value field in the
@@ -136,6 +142,7 @@ private:
     void steerJoystick();
     void imageSliderMoved(ImageControlId control, int position);
     void showImageValue(ImageControlId control);
+    void showLoad(const ImageLoad &load);
     void applyScale(double scale);
     void setProgramIcon();
     void setLeftPanel(int x, int width);
@@ -159,6 +166,7 @@ private:
     std::unique_ptr<StatusLine> status_line;
     // Follows the controller: true exactly while a camera is open.
     bool dev_flag = false;
+    // The image panel's widgets: null until its form is made.
     QComboBox *ComboBox_Flicker = nullptr;
     QSlider *Slider_Brightness = nullptr;
     QSlider *Slider_Contrast = nullptr;
@@ -176,6 +184,11 @@ private:
     QLineEdit *v_gamma = nullptr;
     QLineEdit *v_blc = nullptr;
     QLineEdit *v_wb = nullptr;
+    // What the image sliders are to hold when the panel's form is made:
+    // the last load and the values reported after it. The form's own
+    // values stand until a camera has been loaded.
+    std::optional<ImageLoad> unbuilt_load;
+    std::array<std::optional<int>, kImageControlCount> unbuilt_values{};
     QSlider *Slider_Fucus = nullptr;
     QSlider *Slider_Zoom = nullptr;
     int focus_near = 0;

@@ -65,7 +65,12 @@ QStringList expandViscaShorthand(const QStringList &arguments)
     return out;
 }
 
-ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser)
+bool viscaAsked(const QCommandLineParser &parser)
+{
+    return parser.isSet(kVisca);
+}
+
+ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser, const AddressCheck &canonicalAddress)
 {
     ViscaOptionsRead read;
     ViscaOptions &o = read.options;
@@ -89,7 +94,8 @@ ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser)
     if (parser.isSet(kVisca)) {
         o.serve = true;
         const QString address = parser.value(kVisca);
-        if (!o.endpoints.address.setAddress(address))
+        o.endpoints.address = canonicalAddress(address);
+        if (o.endpoints.address.isEmpty())
             return fail(QStringLiteral("--visca takes an IP address, not \"%1\"").arg(address));
     }
     for (const auto &[name, slot] : {std::pair{kIpUdpPort, &o.endpoints.ipUdpPort},
@@ -116,9 +122,15 @@ ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser)
     return read;
 }
 
+bool isLoopbackAddress(const QString &canonical)
+{
+    return canonical.startsWith(QLatin1String("127.")) || canonical == QLatin1String("::1")
+           || canonical.startsWith(QLatin1String("::ffff:127."));
+}
+
 QString exposureWarning(const ViscaEndpoints &endpoints)
 {
-    if (endpoints.address.isLoopback())
+    if (isLoopbackAddress(endpoints.address))
         return {};
     QStringList ports;
     for (const auto &[kind, port] : {std::pair{"UDP", endpoints.ipUdpPort},
@@ -130,7 +142,7 @@ QString exposureWarning(const ViscaEndpoints &endpoints)
         return {};
     return QStringLiteral("VISCA on %1 (%2): anyone who can reach these ports can move the camera; "
                           "VISCA has no authentication")
-        .arg(endpoints.address.toString(), ports.join(QStringLiteral(", ")));
+        .arg(endpoints.address, ports.join(QStringLiteral(", ")));
 }
 
 QString exposureNotice(const ViscaEndpoints &endpoints)
@@ -139,7 +151,7 @@ QString exposureNotice(const ViscaEndpoints &endpoints)
         return {};
     return QCoreApplication::translate("ViscaOptions",
                                        "VISCA open on %1: anyone who can reach it can move the camera")
-        .arg(endpoints.address.toString());
+        .arg(endpoints.address);
 }
 
 int cameraAsked(const ViscaOptions &options, const QStringList &listedNames)

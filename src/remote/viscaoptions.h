@@ -6,12 +6,13 @@
 // added to the program's command-line parser before it parses, read back
 // from it afterwards.
 
-#include "viscaserver.h"
+#include "viscaendpoints.h"
 
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct ViscaOptions {
@@ -29,11 +30,21 @@ void addViscaOptions(QCommandLineParser &parser);
 // becomes --visca=127.0.0.1 before parsing.
 QStringList expandViscaShorthand(const QStringList &arguments);
 
+// Whether the command line asks for the server (--visca, also under
+// --headless): then the server's module is needed to read the address.
+bool viscaAsked(const QCommandLineParser &parser);
+
 struct ViscaOptionsRead {
     ViscaOptions options;
     QString error;   // a value that does not fit; the options are not to be used
 };
-ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser);
+// canonicalAddress (ViscaModule's) is called only when viscaAsked.
+using AddressCheck = std::function<QString(const QString &text)>;
+ViscaOptionsRead readViscaOptions(const QCommandLineParser &parser, const AddressCheck &canonicalAddress);
+
+// Whether an address, as canonicalAddress writes it, is the machine's own
+// loopback (127.0.0.0/8, ::1, or 127.0.0.0/8 mapped into IPv6).
+bool isLoopbackAddress(const QString &canonical);
 
 // Which of the listed cameras (their names in the list's order) --camera
 // names: its position, -1 when none is; the first one without --camera.

@@ -52,17 +52,23 @@ ViscaServer::~ViscaServer() { close(); }
 bool ViscaServer::listen(const ViscaEndpoints &endpoints, QString *error)
 {
     close();
+    const QHostAddress address(endpoints.address);
+    if (address.isNull()) {
+        if (error)
+            *error = QStringLiteral("cannot listen on \"%1\": not an IP address").arg(endpoints.address);
+        return false;
+    }
     auto fail = [&](const QString &what, quint16 port, const QString &why) {
         if (error)
             *error = QStringLiteral("cannot listen on %1 %2: %3")
-                         .arg(what, peerName(endpoints.address, port), why);
+                         .arg(what, peerName(address, port), why);
         close();
         return false;
     };
     auto openUdp = [&](const std::optional<quint16> &port, bool framed) -> QUdpSocket * {
         auto *socket = new QUdpSocket(this);
         // Another program on the port must be an error, not a silent share.
-        if (!socket->bind(endpoints.address, *port, QAbstractSocket::DontShareAddress)) {
+        if (!socket->bind(address, *port, QAbstractSocket::DontShareAddress)) {
             const QString why = socket->errorString();
             delete socket;
             fail(QStringLiteral("UDP"), *port, why);
@@ -79,7 +85,7 @@ bool ViscaServer::listen(const ViscaEndpoints &endpoints, QString *error)
         return false;
     if (endpoints.tcpPort) {
         tcp_ = new QTcpServer(this);
-        if (!tcp_->listen(endpoints.address, *endpoints.tcpPort))
+        if (!tcp_->listen(address, *endpoints.tcpPort))
             return fail(QStringLiteral("TCP"), *endpoints.tcpPort, tcp_->errorString());
         connect(tcp_, &QTcpServer::newConnection, this, &ViscaServer::acceptClients);
     }
@@ -90,7 +96,7 @@ bool ViscaServer::listen(const ViscaEndpoints &endpoints, QString *error)
         open << QStringLiteral("TCP %1 (raw)").arg(tcpPort());
     if (rawUdp_)
         open << QStringLiteral("UDP %1 (raw)").arg(rawUdpPort());
-    qCInfo(lcVisca, "VISCA on %s: %s", qPrintable(endpoints.address.toString()),
+    qCInfo(lcVisca, "VISCA on %s: %s", qPrintable(address.toString()),
            qPrintable(open.isEmpty() ? QStringLiteral("every port off") : open.join(QStringLiteral(", "))));
     return true;
 }

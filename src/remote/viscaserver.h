@@ -3,6 +3,7 @@
 #define PTZ_REMOTE_VISCASERVER_H
 
 #include "viscadispatcher.h"
+#include "viscamodule.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -17,15 +18,6 @@ class QTcpServer;
 class QTcpSocket;
 class QUdpSocket;
 
-// Where the server listens. A port left empty is not opened; port 0 takes
-// any free one (tests read the one taken from the server).
-struct ViscaEndpoints {
-    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
-    std::optional<quint16> ipUdpPort = quint16(52381);   // Sony framing
-    std::optional<quint16> tcpPort = quint16(5678);      // raw VISCA
-    std::optional<quint16> rawUdpPort = quint16(1259);   // raw VISCA
-};
-
 // VISCA over IP on up to three sockets, answering every message on the
 // event loop of the thread it lives in. Replies go to the address and port
 // each request came from. Messages wait in one queue, in the order they
@@ -35,7 +27,7 @@ struct ViscaEndpoints {
 // its buffer is full), a TCP client is not read while it has messages
 // waiting (TCP then slows it down) and is dropped when it stops reading
 // its replies.
-class ViscaServer : public QObject
+class ViscaServer : public QObject, public ViscaServing
 {
     Q_OBJECT
 
@@ -49,16 +41,13 @@ public:
     explicit ViscaServer(ViscaTarget &target, QObject *parent = nullptr);
     ~ViscaServer() override;
 
-    // Opens every port asked for, or none: on failure *error says which port
-    // and why.
-    bool listen(const ViscaEndpoints &endpoints, QString *error = nullptr);
-    void close();
+    bool listen(const ViscaEndpoints &endpoints, QString *error = nullptr) override;
+    void close() override;
 
-    // The ports really taken (0 when that socket is off).
-    quint16 ipUdpPort() const;
-    quint16 tcpPort() const;
-    quint16 rawUdpPort() const;
-    int tcpClientCount() const { return int(clients_.size()); }
+    quint16 ipUdpPort() const override;
+    quint16 tcpPort() const override;
+    quint16 rawUdpPort() const override;
+    int tcpClientCount() const override { return int(clients_.size()); }
 
 private:
     struct Client;

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 HeadlessService::HeadlessService(CameraController &controller, const ViscaOptions &options,
-                                 QObject *parent)
-    : QObject(parent), controller_(controller), options_(options), visca_(controller)
+                                 const ViscaModule &module, QObject *parent)
+    : QObject(parent), controller_(controller), options_(options), visca_(controller, module)
 {
     retry_.setInterval(kRetryMs);
     connect(&retry_, &QTimer::timeout, this, &HeadlessService::tryOpen);

@@ -5,33 +5,38 @@
 #include "camerawatcher.h"
 #include "controllertarget.h"
 #include "usbdevice.h"
+#include "viscamodule.h"
 #include "viscaoptions.h"
-#include "viscaserver.h"
 
 #include <QObject>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class CameraController;
 
-// VISCA over IP for one camera controller: the server and its camera side.
+// VISCA over IP for one camera controller: the server (from the server
+// module, loaded or linked) and its camera side.
 class ViscaService
 {
 public:
-    explicit ViscaService(CameraController &controller) : target_(controller), server_(target_) {}
+    ViscaService(CameraController &controller, const ViscaModule &module)
+        : target_(controller), server_(module.makeServer(target_))
+    {
+    }
 
     // Listens; false, with the reason, when a port cannot be opened.
     bool start(const ViscaEndpoints &endpoints, QString *error)
     {
-        return server_.listen(endpoints, error);
+        return server_->listen(endpoints, error);
     }
-    ViscaServer &server() { return server_; }
+    ViscaServing &server() { return *server_; }
     ControllerViscaTarget &target() { return target_; }
 
 private:
     ControllerViscaTarget target_;
-    ViscaServer server_;
+    std::unique_ptr<ViscaServing> server_;
 };
 
 // Without a window: opens the camera the options name (the first one
@@ -49,12 +54,12 @@ public:
     static constexpr int kRetryMs = 1000;
 
     HeadlessService(CameraController &controller, const ViscaOptions &options,
-                    QObject *parent = nullptr);
+                    const ViscaModule &module, QObject *parent = nullptr);
 
     bool start(QString *error);
     // Hands the camera back to the kernel's driver.
     void stop();
-    ViscaServer &server() { return visca_.server(); }
+    ViscaServing &server() { return visca_.server(); }
 
 private:
     void tryOpen();

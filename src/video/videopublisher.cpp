@@ -111,7 +111,7 @@ std::optional<Negotiated> parseFormat(const spa_pod *param)
 class VideoPublisher::Impl : public FrameSink {
 public:
     ~Impl() override;
-    bool connect(std::string *whyNot);
+    bool connect(std::string *whyNot, bool share);
     // Ends the worker and the decoder; false when the worker is stuck in a
     // camera that stopped answering, which is then left as it stands.
     bool shutDown(std::chrono::milliseconds limit);
@@ -206,13 +206,13 @@ const pw_core_events kCoreEvents = [] {
 
 } // namespace
 
-bool VideoPublisher::Impl::connect(std::string *whyNot)
+bool VideoPublisher::Impl::connect(std::string *whyNot, bool share)
 {
     pw_init(nullptr, nullptr);
     loop = pw_thread_loop_new("ptz-video", nullptr);
     // With no socket to connect to, the context (PipeWire's configuration and
     // modules, megabytes of them) would be made only to fail.
-    const bool listening = pipeWireMayBeListening();
+    const bool listening = share && pipeWireMayBeListening();
     context = loop && listening ? pw_context_new(pw_thread_loop_get_loop(loop), nullptr, 0) : nullptr;
     if (!loop || (listening && !context) || pw_thread_loop_start(loop) != 0) {
         *whyNot = QT_TRANSLATE_NOOP("VideoOptions", "PipeWire cannot start here");
@@ -543,15 +543,14 @@ void VideoPublisher::Impl::publish(OfferedFormat format, const VideoMode &mode, 
 
 VideoPublisher::VideoPublisher() : d(std::make_unique<Impl>()) {}
 
-std::unique_ptr<VideoPublisher> VideoPublisher::start(std::string *whyNotShared)
+std::unique_ptr<VideoPublisher> VideoPublisher::start(std::string *whyNotShared, Sharing sharing)
 {
     std::string reason;
     std::unique_ptr<VideoPublisher> publisher(new VideoPublisher);
-    if (!publisher->d->connect(&reason) && whyNotShared)
+    if (!publisher->d->connect(&reason, sharing == Sharing::Try) && whyNotShared)
         *whyNotShared = reason;
     if (!publisher->d->loop)
         return nullptr;
-    setCameraHandleObserver(publisher.get());
     return publisher;
 }
 
@@ -573,7 +572,6 @@ void VideoPublisher::setPreview(FrameSink *sink)
 
 VideoPublisher::~VideoPublisher()
 {
-    setCameraHandleObserver(nullptr);
     // The program's end must not wait for a camera that stopped answering
     // in the middle of a start or stop: then everything is left as it stands.
     if (!d->shutDown(std::chrono::seconds(2)))

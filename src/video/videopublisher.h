@@ -8,36 +8,37 @@
 // decoded to NV12. The camera streams only while a consumer is linked and
 // in the mode the consumer chose; with no consumer nothing streams.
 //
-// It learns of the camera through the camera layer's handle observer, so it
-// works whoever opens the camera. A camera closed or unplugged keeps its
-// node until another camera is opened: when it is opened again, a consumer
-// still linked gets its video again.
+// It learns of the camera as the camera layer's handle observer (or from
+// the observer that forwards to it), so it works whoever opens the camera.
+// A camera closed or unplugged keeps its node until another camera is
+// opened: when it is opened again, a consumer still linked gets its video
+// again.
 
-#include "handleobserver.h"
+#include "videosource.h"
 #include "videostream.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class VideoPublisher : public CameraHandleObserver {
+class VideoPublisher : public VideoSource {
 public:
-    // Becomes the camera layer's handle observer and connects to the
-    // PipeWire of the session. Without PipeWire it shares nothing (shared()
-    // is false, the reason in whyNotShared, in English and marked for
-    // translation in the context VideoOptions) and serves the preview alone;
-    // nullptr only when not even that can run.
-    static std::unique_ptr<VideoPublisher> start(std::string *whyNotShared);
-    bool shared() const;
+    enum class Sharing { Try, Off };
+    // Connects to the PipeWire of the session (with Sharing::Off, or without
+    // PipeWire, it shares nothing: shared() is false, the reason in
+    // whyNotShared, in English and marked for translation in the context
+    // VideoOptions) and serves the preview; nullptr only when not even that
+    // can run. The caller makes it the camera layer's handle observer, or
+    // hands it every handle itself.
+    static std::unique_ptr<VideoPublisher> start(std::string *whyNotShared, Sharing sharing = Sharing::Try);
+    bool shared() const override;
 
-    // Where the preview's frames go, nullptr while it is hidden. While a
-    // preview is set the camera streams even without a consumer (in a small
-    // mode of its own, or in the consumer's while one is linked); the sink
-    // gets every frame on libuvc's thread and must return at once. Unset,
-    // the sink gets nothing more once this returns.
-    void setPreview(FrameSink *sink);
-    // Stops the video, removes the node and disconnects. The camera layer
-    // must not be opening or closing a camera meanwhile.
+    // While a preview is set the camera streams even without a consumer (in
+    // a small mode of its own, or in the consumer's while one is linked).
+    void setPreview(FrameSink *sink) override;
+    // Stops the video, removes the node and disconnects. It must be the
+    // camera layer's observer no more, and no camera be opening or closing
+    // meanwhile.
     ~VideoPublisher() override;
 
     VideoPublisher(const VideoPublisher &) = delete;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "videosharing.h"
 
+#include "pipewiresocket.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -15,14 +17,21 @@ void addVideoOptions(QCommandLineParser &parser)
         kNoVideo, QCoreApplication::translate("VideoOptions", "Take no video from the camera: no PipeWire camera, no preview.")));
 }
 
-std::unique_ptr<VideoPublisher> startVideoSharing(const QCommandLineParser &parser, QString *offMessage)
+VideoPlan planVideo(const QCommandLineParser &parser)
 {
-    if (parser.isSet(kNoVideo))
-        return nullptr;
-    std::string whyNot;
-    std::unique_ptr<VideoPublisher> publisher = VideoPublisher::start(&whyNot);
-    if ((!publisher || !publisher->shared()) && offMessage)
-        *offMessage = QCoreApplication::translate("VideoOptions", "Video sharing is off: %1")
-                          .arg(QCoreApplication::translate("VideoOptions", whyNot.c_str()));
-    return publisher;
+    VideoPlan plan;
+    if (parser.isSet(kNoVideo)) {
+        plan.video = plan.share = false;
+        return plan;
+    }
+    plan.share = pipeWireMayBeListening();
+    if (!plan.share)
+        plan.offMessage = videoOffMessage(QT_TRANSLATE_NOOP("VideoOptions", "PipeWire is not running"));
+    return plan;
+}
+
+QString videoOffMessage(const std::string &reason)
+{
+    return QCoreApplication::translate("VideoOptions", "Video sharing is off: %1")
+        .arg(QCoreApplication::translate("VideoOptions", reason.c_str()));
 }

@@ -3,17 +3,40 @@
 
 #include "ui_winleft.h"
 
+#include "picturewidgets.h"
+
 #include <QSlider>
 
 int ai_flag = 1;
 
 WinLeft::WinLeft(QWidget *parent)
-    : QWidget(parent), ui(new WinLeftForm)
+    : QWidget(parent)
 {
     // A QWidget subclass paints its style sheet background only when asked
     // to; without it the panel's background picture never shows.
     setAttribute(Qt::WA_StyledBackground);
+    new PanelBackground(this);
+    // Named before its form exists: a screen reader finds the panel shut.
+    setAccessibleName(tr("Image settings panel"));
+}
+
+WinLeft::~WinLeft()
+{
+    delete ui;
+}
+
+void WinLeft::ensureBuilt()
+{
+    if (ui)
+        return;
+    // setupUi gives the panel the form's size; the window's place for it
+    // (collapsed, or on its way open, at the window's scale) stands.
+    const bool placed = testAttribute(Qt::WA_Resized);
+    const QRect place = geometry();
+    ui = new WinLeftForm;
     ui->setupUi(this);
+    if (placed)
+        setGeometry(place);
     // Qt reports only a drag of the handle as sliderMoved, and the window
     // sends an image control's value on sliderMoved alone (a value set from
     // code must not go back to the camera). A focused slider moved by its
@@ -26,36 +49,57 @@ WinLeft::WinLeft(QWidget *parent)
                 emit slider->sliderMoved(slider->sliderPosition());
         });
     }
-}
-
-WinLeft::~WinLeft()
-{
-    delete ui;
+    ui->BT_Flip->setChecked(flip_on_);
+    ui->BT_Mirror->setChecked(mirror_on_);
+    ui->BT_Menu->setChecked(menu_on_);
+    showAiState();
+    // Widgets made inside a panel that is already shown stay hidden until
+    // they are shown themselves; a panel not shown yet takes them along.
+    if (isVisible()) {
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->show();
+    }
+    emit formBuilt();
 }
 
 void WinLeft::setFlipOn(bool on)
 {
-    ui->BT_Flip->setChecked(on);
+    flip_on_ = on;
+    if (ui)
+        ui->BT_Flip->setChecked(on);
 }
 
 void WinLeft::setMirrorOn(bool on)
 {
-    ui->BT_Mirror->setChecked(on);
+    mirror_on_ = on;
+    if (ui)
+        ui->BT_Mirror->setChecked(on);
 }
 
 void WinLeft::setMenuOn(bool on)
 {
-    ui->BT_Menu->setChecked(on);
+    menu_on_ = on;
+    if (ui)
+        ui->BT_Menu->setChecked(on);
 }
 
 void WinLeft::setAiOn(bool on)
 {
     const int next = on ? 0 : 1;
-    if (ui->BT_AI->isChecked() == on && ai_flag == next)
+    if (ai_on_ == on && ai_flag == next)
         return;
-    ui->BT_AI->setChecked(on);
+    ai_on_ = on;
     ai_flag = next;
-    ui->BT_AI->setText(on ? tr("AUTO") : tr("Manual"));
+    ai_reported_ = true;
+    if (ui)
+        showAiState();
+}
+
+void WinLeft::showAiState()
+{
+    ui->BT_AI->setChecked(ai_on_);
+    if (ai_reported_)
+        ui->BT_AI->setText(ai_on_ ? tr("AUTO") : tr("Manual"));
 }
 
 // A checkable button has flipped its own state by the time it reports the

@@ -34,6 +34,11 @@ extern int ai_flag;
 // window directly), the flicker selector and the camera function buttons,
 // whose clicks leave the panel as BT_Pressed codes.
 //
+// The panel starts without its form: building and styling some fifty
+// widgets is a good part of a start-up whose panel is shut, so the form is
+// made by ensureBuilt, when the panel first opens (or when a test reaches
+// into it). Until then the panel is an empty widget with its name.
+//
 // Flip, Mirror, Menu and the AI button are checkable and show whether the
 // function is on. That state is the window's to report, since only it knows
 // what reached the camera: a click only asks (it sends its code and leaves
@@ -46,6 +51,16 @@ public:
     explicit WinLeft(QWidget *parent = nullptr);
     ~WinLeft() override;
 
+    // Makes the form, once; later calls do nothing. A panel that was given
+    // a size (by its window) keeps it; one that was not takes the form's.
+    // Emits formBuilt, after which the form's widgets are found by their
+    // object names. The one way to a panel with its widgets, for the
+    // window and for tests alike.
+    void ensureBuilt();
+    bool isBuilt() const { return ui != nullptr; }
+
+    // The setters work with the form built or not: what they were told
+    // last shows on the buttons when the form is made.
     void setFlipOn(bool on);
     void setMirrorOn(bool on);
     void setMenuOn(bool on);
@@ -55,6 +70,8 @@ public:
 
 signals:
     void BT_Pressed(int flag);
+    // The form has just been made (see ensureBuilt).
+    void formBuilt();
 
 private slots:
     void on_BT_Flip_clicked();
@@ -68,8 +85,18 @@ private slots:
 
 private:
     void askToggle(QAbstractButton *button, WinLeftCode::Code code);
+    void showAiState();
 
-    WinLeftForm *ui;
+    WinLeftForm *ui = nullptr;
+    // The toggles' states as last reported, for the form made later. The
+    // buttons themselves change only through the setters (a click is
+    // taken back), so the two agree once the form exists.
+    bool flip_on_ = false;
+    bool mirror_on_ = false;
+    bool menu_on_ = false;
+    bool ai_on_ = false;
+    // The AI button keeps the form's text until a report changes it.
+    bool ai_reported_ = false;
 };
 
 #endif

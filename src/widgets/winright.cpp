@@ -5,6 +5,8 @@
 
 #include "navigationkeys.h"
 #include "panelstyle.h"
+#include "pictures.h"
+#include "picturewidgets.h"
 
 #include <QIcon>
 #include <QKeyEvent>
@@ -24,11 +26,13 @@ const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
 WinRight::WinRight(QWidget *parent)
     : QWidget(parent), ui(new WinRightForm)
 {
-    // A QWidget subclass paints its style sheet background only when asked
-    // to; without it the panel's background picture never shows.
-    setAttribute(Qt::WA_StyledBackground);
     ui->setupUi(this);
+    new PanelBackground(this);
     PanelStyle::applyTo(this);
+    // The background covers every pixel of the panel: whatever lies beneath
+    // it in the window need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    ui->toolButton->setIcon(QIcon(picture(kArrowLeft)));
     connect(ui->widget, &RockerHandle::keyNumchanged, this, &WinRight::TP_key);
     connect(ui->widget, &RockerHandle::Speed_Pan, this, &WinRight::TP_Pan);
     connect(ui->widget, &RockerHandle::Speed_Tilt, this, &WinRight::TP_Tilt);
@@ -120,7 +124,7 @@ void WinRight::on_toolButton_clicked()
     const bool show = !panel_shown_;
     emit BT_Show(show);
     panel_shown_ = show;
-    ui->toolButton->setIcon(QIcon(show ? kArrowRight : kArrowLeft));
+    ui->toolButton->setIcon(QIcon(picture(show ? kArrowRight : kArrowLeft)));
 }
 
 // The main window watches the sliders' values itself; the panel only owns

@@ -152,6 +152,7 @@ private:
     }
 
     void expandLeftPanel() { click(find<QToolButton>("toolButton")); }
+    void buildImagePanel() { ::buildImagePanel(window_.get()); }
 
     QStringList selectorEntries() const
     {
@@ -261,6 +262,7 @@ private slots:
         QFETCH(int, row);
         const ControlValues &values = kCameraA[row];
         start(1);
+        buildImagePanel();
         auto *slider = find<QSlider>(values.slider);
         QCOMPARE(slider->minimum(), int(values.state.min));
         QCOMPARE(slider->maximum(), int(values.state.max));
@@ -315,6 +317,7 @@ private slots:
         window_ = std::make_unique<MainWindow>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        buildImagePanel();
         for (const ControlValues &values : kCameraA) {
             QVERIFY(!find<QSlider>(values.slider)->isEnabled());
             QCOMPARE(find<QLineEdit>(values.field)->text(), QString());
@@ -353,6 +356,7 @@ private slots:
         fake_uvc::add_camera(bare);
         window_ = std::make_unique<MainWindow>();
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "TimerInit"));
+        buildImagePanel();
         QVERIFY(find<QSlider>("Slider_Gamma")->isEnabled());
 
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
@@ -468,6 +472,7 @@ private slots:
         for (const fake_uvc::Call &call : fake_uvc::control_calls())
             if (call.function != "uvc_get_ctrl")
                 QCOMPARE(call.device, back);
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 77);
         QCOMPARE(find<QLineEdit>("v_saturation")->text(), QStringLiteral("77"));
         QCOMPARE(statusText(), QStringLiteral("camera reconnected"));
@@ -491,6 +496,7 @@ private slots:
         controller()->noteArrival(fake_uvc::identity(cam));
         QCOMPARE(selectorEntries(), QStringList{"PTZ Camera"});
         QCOMPARE(callsNamed("uvc_open"), 1);
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);
         QCOMPARE(statusText(), QString());
         fake_uvc::clear_calls();
@@ -893,6 +899,7 @@ private slots:
         const ControlValues &values = kCameraA[row];
         start(1);
         const int position = int(values.state.min) + 1;
+        buildImagePanel();
         emit find<QSlider>(values.slider)->sliderMoved(position);
         QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(position));
         QCOMPARE(requests(),
@@ -927,6 +934,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QStringList, expected);
         start(1);
+        buildImagePanel();
         auto *box = find<QComboBox>("ComboBox_Flicker");
         box->setCurrentIndex(index);
         QCOMPARE(requests(), expected);
@@ -1079,6 +1087,7 @@ private slots:
         fake_uvc::camera(1).open_status = -1;   // UVC_ERROR_IO
         find<QComboBox>("Box_Camera_USB")->setCurrentIndex(1);
         QCOMPARE(fake_uvc::open_handles(), handles - 1);   // the first one closed, none opened
+        buildImagePanel();
         QCOMPARE(find<QSlider>("Slider_Saturation")->value(), 128);   // first camera's
         fake_uvc::clear_calls();
         WarningCatcher catcher;
@@ -1177,6 +1186,9 @@ private slots:
     void toolShowAnimatesTheRealPanel()
     {
         start(1);
+        // Made before the recording: its form's making is no step of the
+        // animation.
+        buildImagePanel();
         auto *panel = find<QWidget>("Win_Left");
         auto *frame = find<QWidget>("frame");
         QList<QRect> seen;
@@ -1211,6 +1223,126 @@ private slots:
         QCOMPARE(frame->geometry(), panel->geometry());
         QVERIFY(seen.size() >= 14);
         QCOMPARE(seen.first().width(), 248);
+    }
+
+    // The image panel's form is not made at start-up. Its first opening
+    // makes it, once, at the scale of the last DPI pass, connected, and
+    // showing what arrived before: the load, a value written since, the
+    // toggles as reported last, and automatic white balance holding its
+    // slider. Tab goes round its controls where the form puts them. Rows: the screen's own DPI (72, and 144 in a CTest
+    // entry of its own), and a DPI change before the first opening.
+    void imagePanelMadeOnFirstOpen_data()
+    {
+        QTest::addColumn<double>("dpiBeforeOpening");   // 0: no change
+        QTest::newRow("screen's DPI") << 0.0;
+        QTest::newRow("changed to 144") << 144.0;
+        QTest::newRow("changed to 72") << 72.0;
+    }
+    void imagePanelMadeOnFirstOpen()
+    {
+        QFETCH(double, dpiBeforeOpening);
+        start(1);
+        auto *panel = find<WinLeft>("Win_Left");
+        QVERIFY(!panel->isBuilt());
+        QVERIFY(panel->findChildren<QWidget *>().isEmpty());
+        QSignalSpy built(panel, &WinLeft::formBuilt);
+
+        controller()->setImageControl(ImageControlId::Gamma, 222);
+        controller()->setFlip(true);
+        controller()->setMirror(true);
+        controller()->setMirror(false);
+        controller()->setAi(true);
+        controller()->setAi(false);   // the button names the mode it last had
+        controller()->setWhiteBalanceAuto(true);
+        double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+        if (dpiBeforeOpening > 0) {
+            dpi = dpiBeforeOpening;
+            QVERIFY(QMetaObject::invokeMethod(window_.get(), "onLogicalDotsPerInchChanged",
+                                              Q_ARG(double, dpi)));
+        }
+        QVERIFY(!panel->isBuilt());
+        fake_uvc::clear_calls();
+
+        expandLeftPanel();
+        QCOMPARE(built.count(), 1);
+        const double scale = dpi / 72.0;
+        QCOMPARE(panel->geometry(), QRect(0, 0, int(268 * scale), window_->height()));
+        WinLeft form;
+        form.ensureBuilt();
+        const QList<QWidget *> designed = form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(!designed.isEmpty());
+        for (const QWidget *widget : designed) {
+            const auto *shown = childNamed<QWidget>(panel, qPrintable(widget->objectName()));
+            QCOMPARE(shown->geometry(), scaledRect(widget->geometry(), scale));
+            QVERIFY2(shown->isVisible(), qPrintable(widget->objectName()));
+        }
+
+        for (const ControlValues &values : kCameraA) {
+            const bool gamma = QByteArray(values.control) == "gamma";
+            const int value = gamma ? 222 : int(values.state.cur);
+            auto *slider = find<QSlider>(values.slider);
+            QCOMPARE(slider->minimum(), int(values.state.min));
+            QCOMPARE(slider->maximum(), int(values.state.max));
+            QCOMPARE(slider->value(), value);
+            QCOMPARE(slider->isEnabled(), QByteArray(values.slider) != "Slider_WB");
+            QCOMPARE(find<QLineEdit>(values.field)->text(), QString::number(value));
+        }
+        QVERIFY(find<QPushButton>("BT_Flip")->isChecked());
+        QVERIFY(!find<QPushButton>("BT_Mirror")->isChecked());
+        QVERIFY(!find<QPushButton>("BT_Menu")->isChecked());
+        QVERIFY(!find<QPushButton>("BT_AI")->isChecked());
+        QCOMPARE(find<QPushButton>("BT_AI")->text(), QStringLiteral("Manual"));
+        QVERIFY(find<QCheckBox>("Cb_WB")->isChecked());
+        QCOMPARE(find<QComboBox>("ComboBox_Flicker")->currentText(), QStringLiteral("50Hz"));
+        QCOMPARE(requests(), QStringList{});
+
+        // Connected: the slider, the selector and the buttons command the camera.
+        emit find<QSlider>("Slider_Gamma")->sliderMoved(130);
+        QCOMPARE(find<QLineEdit>("v_gamma")->text(), QStringLiteral("130"));
+        find<QComboBox>("ComboBox_Flicker")->setCurrentIndex(2);
+        click(find<QPushButton>("BT_Mirror"));
+        // Below the offscreen screen's 600 pixels at 144 DPI: clicked from code.
+        find<QCheckBox>("Cb_WB")->click();
+        QCOMPARE(requests(), (QStringList{"uvc_set_gamma(130)", "uvc_set_power_line_frequency(2)", roll(1),
+                                          "uvc_set_white_balance_temperature_auto(0)",
+                                          "uvc_set_white_balance_temperature(5000)"}));
+        QVERIFY(find<QPushButton>("BT_Mirror")->isChecked());
+        QVERIFY(find<QSlider>("Slider_WB")->isEnabled());
+
+        // Tab goes round the image panel's controls as the form orders
+        // them and the right panel's: the focus chain is a ring, wherever
+        // it starts.
+        const auto tabStops = [](QWidget *first, const QWidget *end, const QWidget *within) {
+            QStringList names;
+            for (QWidget *w = first; w != end; w = w->nextInFocusChain()) {
+                if ((w->focusPolicy() & Qt::TabFocus) && within->isAncestorOf(w))
+                    names << w->objectName();
+            }
+            return names;
+        };
+        QStringList expected = tabStops(form.nextInFocusChain(), &form, &form);
+        QVERIFY(!expected.isEmpty());
+        QStringList stops;
+        for (QWidget *w = window_->nextInFocusChain(); w != window_.get(); w = w->nextInFocusChain()) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (right()->isAncestorOf(w))
+                expected << w->objectName();
+            if (right()->isAncestorOf(w) || panel->isAncestorOf(w))
+                stops << w->objectName();
+        }
+        const auto first = stops.indexOf(expected.first());
+        QVERIFY(first >= 0);
+        QCOMPARE(stops.mid(first) + stops.mid(0, first), expected);
+
+        // Made once: shut and opened again, it is the same form.
+        QSlider *gamma = find<QSlider>("Slider_Gamma");
+        expandLeftPanel();
+        QCOMPARE(panel->width(), 0);
+        expandLeftPanel();
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(find<QSlider>("Slider_Gamma"), gamma);
+        QCOMPARE(gamma->value(), 130);
     }
 
     // ---- DPI ------------------------------------------------------------------
@@ -1256,6 +1388,7 @@ private slots:
         if (QGuiApplication::primaryScreen()->logicalDotsPerInch() != 72)
             QSKIP("the design geometry is read off a window built at 72 DPI");
         start(1);
+        buildImagePanel();
         auto *leftPanel = find<QWidget>("Win_Left");
         auto *frame = find<QWidget>("frame");
         // Built at 72 DPI, every widget shows its design rectangle, but the

@@ -184,6 +184,7 @@ private slots:
         QVERIFY(controller);
         controller->setAnswerDeadline(std::chrono::milliseconds(200));
         fake_uvc::camera(0).silent = {"uvc_set_brightness"};
+        buildImagePanel(started.window.get());
         emit started.window->findChild<QSlider *>(QStringLiteral("Slider_Brightness"))
             ->sliderMoved(5);
         QCOMPARE(started.status(), QStringLiteral("camera not responding"));

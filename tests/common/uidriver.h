@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "winleft.h"
+
 // Closes every modal box as soon as it is up and remembers what it said.
 class WarningCatcher : public QObject
 {
@@ -59,6 +61,17 @@ template <class T> T *childNamed(const QObject *parent, const char *name)
     if (!child)
         qFatal("no widget %s", name);
     return child;
+}
+
+// The image settings panel ("Win_Left") makes its form when it first opens.
+// A test that reaches into the form without opening the panel makes it
+// first, as the opening would: the form then shows what the window was told
+// meanwhile. Does nothing to a form already made.
+inline WinLeft *buildImagePanel(const QObject *window)
+{
+    auto *panel = childNamed<WinLeft>(window, "Win_Left");
+    panel->ensureBuilt();
+    return panel;
 }
 
 // Mouse input goes through the window, as the platform delivers it, so that

@@ -5,13 +5,15 @@
 # exactly the expected files, dependencies found by dpkg-shlibdeps, no
 # maintainer scripts, the desktop entry, icon and metainfo named by one
 # application id, and no lintian error.
-#   check_package.sh CPACK CPACK_CONFIG WORK_DIR APP_ID MAN_PAGE...
+# MODULE_DIR is where the program's modules install, relative to the prefix.
+#   check_package.sh CPACK CPACK_CONFIG WORK_DIR APP_ID MODULE_DIR MAN_PAGE...
 set -uo pipefail
 cpack=$1
 config=$2
 work=$3
 id=$4
-shift 4
+modules=$5
+shift 5
 
 fail() { echo "$*"; failed=1; }
 failed=0
@@ -32,6 +34,8 @@ deb=${debs[0]}
 expected=(
   ./usr/bin/ptz-panel
   ./usr/bin/ptzctl
+  "./usr/$modules/ptz-video.so"
+  "./usr/$modules/ptz-visca.so"
   ./usr/lib/systemd/user/ptz-panel-visca.service
   ./usr/lib/udev/rules.d/70-ptz-panel.rules
   "./usr/share/applications/$id.desktop"
@@ -55,9 +59,10 @@ if dpkg-deb -c "$deb" | awk '{ print $2 }' | grep -qv '^root/root$'; then
   fail "files not owned by root/root"
 fi
 
-# dpkg-shlibdeps found the libraries the program links.
+# dpkg-shlibdeps found the libraries the program links, and those of its
+# modules, which it loads.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libuvc0 libqt5widgets5 libqt5core5a libc6; do
+for library in libuvc0 libqt5widgets5 libqt5core5a libc6 libqt5network5 libpipewire-0.3-0 libturbojpeg0; do
   grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||

@@ -210,6 +210,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_video: %s\n", whyNot.c_str());
         return 1;
     }
+    setCameraHandleObserver(video.get());
     emucam::EmulatedBus bus;
     const int camera = bus.addCamera();
     USBDevice device;
@@ -289,6 +290,7 @@ int main(int argc, char **argv)
                 static_cast<unsigned long long>(counts.decodeSkipped),
                 static_cast<unsigned long long>(counts.cameraDropped));
     device.CloseDevice();
+    setCameraHandleObserver(nullptr);
     video.reset();
     pipewire.stop();
     return 0;

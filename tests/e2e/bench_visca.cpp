@@ -106,9 +106,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_visca: the window did not open the emulated camera\n");
         return 1;
     }
-    ViscaService service(panel.window->cameraController());
+    ViscaService service(panel.window->cameraController(), linkedViscaModule());
     QString error;
-    if (!service.start({QHostAddress::LocalHost, 0, std::nullopt, std::nullopt}, &error)) {
+    if (!service.start({QStringLiteral("127.0.0.1"), 0, std::nullopt, std::nullopt}, &error)) {
         std::fprintf(stderr, "bench_visca: %s\n", qPrintable(error));
         return 1;
     }

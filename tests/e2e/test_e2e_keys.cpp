@@ -107,6 +107,7 @@ private slots:
         s = rig_.bus.state(cam);
         QVERIFY(s.flip);
         QVERIFY(!s.mirror);
+        buildImagePanel(rig_.window.get());
         QVERIFY(rig_.find<QAbstractButton>("BT_Flip")->isChecked());
         QVERIFY(!rig_.find<QAbstractButton>("BT_Mirror")->isChecked());
 

@@ -157,6 +157,7 @@ void TestE2EPanel::startUpBehindAWebcam()
     QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
 
     // The sliders carry the camera's own ranges and current values.
+    buildImagePanel(rig_.window.get());
     for (const ImageControl &c : kImageControls) {
         auto *slider = rig_.find<QSlider>(c.slider);
         const int current = rig_.bus.current(camA, c.control).front();
@@ -590,6 +591,7 @@ void TestE2EPanel::camerasComeAndGo()
     QCOMPARE(rig_.wire(camA).filter("stall"), QStringList{});
     QVERIFY(!rig_.bus.state(camA).kernelDriverAttached);
     QVERIFY(!rig_.bus.state(camB).interfaceClaimed);
+    buildImagePanel(rig_.window.get());
     for (const ImageControl &c : kImageControls)
         QCOMPARE(rig_.find<QSlider>(c.slider)->value(), rig_.bus.current(camA, c.control).front());
 

@@ -7,6 +7,9 @@
 #include "panelrig.h"
 #include "privatepipewire.h"
 #include "previewfeed.h"
+#include "videomodule.h"
+#include "videoondemand.h"
+#include "videopublisher.h"
 #include "videosharing.h"
 
 #include <QJsonArray>
@@ -147,7 +150,7 @@ private:
         config.product = std::string("PTZ Video Camera");
         const int cam = rig.addCamera(config);
         rig.start();
-        node = QString::fromStdString(video->nodeName());
+        node = publisher() ? QString::fromStdString(publisher()->nodeName()) : QString();
         const bool seen = PrivatePipeWire::waitFor([this] { return pipewire.query({"ls", "Node"}).contains(node); }, 5000);
         if (!seen)
             qWarning("node %s not seen by PipeWire", qPrintable(node));
@@ -156,26 +159,32 @@ private:
 
     rig::PanelRig rig;
     PrivatePipeWire &pipewire;
-    std::unique_ptr<VideoPublisher> video;
+    // The program's video: started by the first camera opened.
+    VideoPublisher *publisher() const { return static_cast<VideoPublisher *>(video->source()); }
+    bool streaming() const { return publisher() && publisher()->cameraStreaming(); }
+
+    std::unique_ptr<VideoOnDemand> video;
     QString node;
     int serials = 0;
 };
 
 void TestE2EVideo::initTestCase()
 {
-    QString off;
     QCommandLineParser commandLine;
     addVideoOptions(commandLine);
     commandLine.parse({"ptz-panel"});
-    video = startVideoSharing(commandLine, &off);
-    QVERIFY2(video && video->shared(), qPrintable(off));
+    const VideoPlan plan = planVideo(commandLine);
+    QVERIFY2(plan.share, qPrintable(plan.offMessage));
+    video = std::make_unique<VideoOnDemand>(plan, [](QString *) { return &linkedVideoModule(); });
+    // Nothing of the video runs before a camera opens.
+    QVERIFY(!video->source());
 }
 
 void TestE2EVideo::cleanup()
 {
     // The camera stops streaming a little after its consumer has gone; an
     // unplug in the middle of that stop would abort in libusb 1.0.26.
-    QVERIFY(PrivatePipeWire::waitFor([this] { return !video->cameraStreaming(); }, 5000));
+    QVERIFY(PrivatePipeWire::waitFor([this] { return !streaming(); }, 5000));
     rig.finish();
 }
 
@@ -208,7 +217,7 @@ void TestE2EVideo::nodeIsACameraAndIdleWithoutConsumer()
     const emucam::CameraState state = rig.bus.state(cam);
     QVERIFY(!state.streaming);
     QCOMPARE(state.framesSent, 0u);
-    QVERIFY(!video->cameraStreaming());
+    QVERIFY(!streaming());
 }
 
 void TestE2EVideo::consumerGetsEveryFrame_data()
@@ -246,12 +255,12 @@ void TestE2EVideo::consumerGetsEveryFrame()
     QVERIFY2(gaps(numbers) == 0, qPrintable(listed(numbers)));
     for (int size : sizes)
         QCOMPARE(size, frameBytes);
-    const VideoPublisher::Counts counts = video->counts();
+    const VideoPublisher::Counts counts = publisher()->counts();
     QCOMPARE(counts.decodeFailed, 0u);
     QCOMPARE(counts.cameraDropped, 0u);
 
     QVERIFY(rig.bus.waitForText(cam, "streaming stopped: interface reset", 5s));
-    QVERIFY(PrivatePipeWire::waitFor([this] { return !video->cameraStreaming(); }, 5000));
+    QVERIFY(PrivatePipeWire::waitFor([this] { return !streaming(); }, 5000));
 }
 
 void TestE2EVideo::controlRequestsReachTheCameraWhileItStreams()
@@ -333,10 +342,10 @@ void TestE2EVideo::previewStreamsOnlyWhileShown()
     PreviewFeed feed;
     QSignalSpy pictures(&feed, &PreviewFeed::pictureReady);
     const std::size_t from = rig.bus.events(cam).size();
-    video->setPreview(&feed);
+    publisher()->setPreview(&feed);
     QVERIFY(rig.bus.waitForText(cam, "streaming MJPEG 640x480 30 fps", 5s, from));
     QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 6, 10000);
-    video->setPreview(nullptr);
+    publisher()->setPreview(nullptr);
     QVERIFY(rig.bus.waitForText(cam, "streaming stopped: interface reset", 5s, from));
     const std::uint64_t sent = rig.bus.state(cam).framesSent;
     QVERIFY2(static_cast<std::uint64_t>(pictures.count()) <= sent / 2 + 1,
@@ -346,7 +355,7 @@ void TestE2EVideo::previewStreamsOnlyWhileShown()
     // Hidden, it costs nothing: the camera sends no more.
     QTest::qWait(300);
     QCOMPARE(rig.bus.state(cam).framesSent, sent);
-    QVERIFY(!video->cameraStreaming());
+    QVERIFY(!streaming());
 }
 
 // The consumer stays linked to the node while the camera is closed or

@@ -142,9 +142,9 @@ private:
     int runPtzctl(const QStringList &args, QString *out = nullptr, QString *err = nullptr);
     void startServer(CameraController &controller)
     {
-        service_ = std::make_unique<ViscaService>(controller);
+        service_ = std::make_unique<ViscaService>(controller, linkedViscaModule());
         QString error;
-        QVERIFY2(service_->start({QHostAddress::LocalHost, 0, 0, 0}, &error), qPrintable(error));
+        QVERIFY2(service_->start({QStringLiteral("127.0.0.1"), 0, 0, 0}, &error), qPrintable(error));
     }
     quint16 tcpPort() { return service_->server().tcpPort(); }
 
@@ -255,6 +255,7 @@ void TestE2EVisca::networkCommandsShowInTheWindow()
     QCOMPARE(client.send(hx("81 01 04 38 03 FF"), 2), hexes(kDone));
     QCOMPARE(af->text(), QString("MF"));
     // Flip is on now, and shows so: the window's flip button turns it off.
+    buildImagePanel(rig_.window.get());
     auto *flip = rig_.find<QPushButton>("BT_Flip");
     QVERIFY(!flip->isChecked());
     QCOMPARE(client.send(hx("81 01 04 66 02 FF"), 2), hexes(kDone));
@@ -482,8 +483,8 @@ void TestE2EVisca::headlessReopensAReturningCamera()
     options.serve = true;
     options.headless = true;
     options.cameraName = QStringLiteral("Headless Camera");
-    options.endpoints = {QHostAddress::LocalHost, std::nullopt, 0, std::nullopt};
-    auto headless = std::make_unique<HeadlessService>(controller, options);
+    options.endpoints = {QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt};
+    auto headless = std::make_unique<HeadlessService>(controller, options, linkedViscaModule());
     QString error;
     QVERIFY2(headless->start(&error), qPrintable(error));
     QVERIFY(controller.isOpen());

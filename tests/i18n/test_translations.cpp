@@ -62,6 +62,8 @@ private slots:
         // With no camera the start-up says so once; from then on the window
         // is idle.
         QTRY_COMPARE(catcher_->count(), 1);
+        // The image panel's texts are looked up when its form is made.
+        buildImagePanel(window_.get());
     }
 
     // The start-up's warning without a camera, caught in initTestCase.
@@ -223,8 +225,7 @@ private slots:
         QCommandLineParser parser;
         addVideoOptions(parser);
         QVERIFY(parser.parse({QStringLiteral("ptz-panel")}));
-        QString off;
-        const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
+        const QString off = planVideo(parser).offMessage;
         QCOMPARE(off, germanExpected() ? QStringLiteral("Videofreigabe ist aus: PipeWire läuft nicht")
                                        : QStringLiteral("Video sharing is off: PipeWire is not running"));
     }

@@ -213,7 +213,7 @@ private slots:
         RecordingTarget target;
         target.result = ViscaTarget::Result(result);
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt}));
         QProcess ptzctl;
         ptzctl.start(PTZCTL_PATH, QStringList{"--port", QString::number(server.tcpPort())}
                                       + args.split(' '));
@@ -233,7 +233,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt}));
         QProcess ptzctl;
         ptzctl.start(PTZCTL_PATH, {"--port", QString::number(server.tcpPort()), "move", "down",
                                    "--for", "60000"});

@@ -1,9 +1,24 @@
 // SPDX-License-Identifier: MIT
 // The VISCA and headless options as a command line gives them.
 
+#include "viscamodule.h"
 #include "viscaoptions.h"
 
+#include <QHostAddress>
+
 #include <QtTest>
+
+namespace {
+
+// The server module's reading of the address, as the program has it.
+ViscaOptionsRead readOptions(const QCommandLineParser &parser)
+{
+    return readViscaOptions(parser, [](const QString &text) {
+        return linkedViscaModule().canonicalAddress(text);
+    });
+}
+
+} // namespace
 
 class TestViscaOptions : public QObject
 {
@@ -24,6 +39,7 @@ private slots:
         row("--visca=192.168.1.7 --visca-tcp-port 5679", "on 192.168.1.7 52381 5679 1259 window -");
         row("--visca --visca-udp-port=0 --visca-raw-udp-port=0", "on 127.0.0.1 off 5678 off window -");
         row("--visca=::1", "on ::1 52381 5678 1259 window -");
+        row("--visca=0:0:0:0:0:0:0:1", "on ::1 52381 5678 1259 window -");
         row("--headless --visca", "on 127.0.0.1 52381 5678 1259 headless -");
         row("--headless --visca --camera 1", "on 127.0.0.1 52381 5678 1259 headless #1");
         row("--headless --visca --camera=PTZ Camera B", "on 127.0.0.1 52381 5678 1259 headless 'PTZ Camera B'");
@@ -48,7 +64,7 @@ private slots:
         if (name >= 0)
             arguments << args.mid(name);
         QVERIFY2(parser.parse(expandViscaShorthand(arguments)), qPrintable(parser.errorText()));
-        const ViscaOptionsRead read = readViscaOptions(parser);
+        const ViscaOptionsRead read = readOptions(parser);
         if (expected.startsWith("error: ")) {
             QVERIFY2(read.error.startsWith(expected.mid(7)), qPrintable(read.error));
             return;
@@ -61,7 +77,7 @@ private slots:
         const QString camera = o.cameraNumber ? QStringLiteral("#%1").arg(*o.cameraNumber)
                                : o.cameraName ? QStringLiteral("'%1'").arg(*o.cameraName)
                                               : QStringLiteral("-");
-        QCOMPARE(QStringList({o.serve ? "on" : "off", o.endpoints.address.toString(),
+        QCOMPARE(QStringList({o.serve ? "on" : "off", o.endpoints.address,
                               port(o.endpoints.ipUdpPort), port(o.endpoints.tcpPort),
                               port(o.endpoints.rawUdpPort), o.headless ? "headless" : "window", camera})
                      .join(' '),
@@ -94,7 +110,7 @@ private slots:
         if (!camera.isEmpty())
             arguments << "--camera" << camera;
         QVERIFY(parser.parse(expandViscaShorthand(arguments)));
-        const ViscaOptionsRead read = readViscaOptions(parser);
+        const ViscaOptionsRead read = readOptions(parser);
         QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
         QCOMPARE(cameraAsked(read.options, listed), position);
     }
@@ -127,11 +143,30 @@ private slots:
         QFETCH(bool, tcpOnly);
         QFETCH(QString, warning);
         ViscaEndpoints endpoints;
-        endpoints.address = QHostAddress(address);
+        endpoints.address = linkedViscaModule().canonicalAddress(address);
         if (tcpOnly)
             endpoints.ipUdpPort = endpoints.rawUdpPort = std::nullopt;
         QCOMPARE(exposureWarning(endpoints), warning);
         QCOMPARE(exposureNotice(endpoints).isEmpty(), warning.isEmpty());
+    }
+
+    // The program tells loopback from the address's text, without the
+    // network library: it must agree with that library on every form the
+    // server writes.
+    void loopbackAsTheNetworkLibrarySeesIt_data()
+    {
+        QTest::addColumn<QString>("address");
+        for (const char *address : {"127.0.0.1", "127.255.0.9", "128.0.0.1", "0.0.0.0", "10.127.0.1",
+                                    "::1", "::", "::2", "0:0::1", "::ffff:127.0.0.1", "::ffff:10.0.0.1",
+                                    "fe80::1", "1.2.7.127"})
+            QTest::newRow(address) << QString::fromLatin1(address);
+    }
+    void loopbackAsTheNetworkLibrarySeesIt()
+    {
+        QFETCH(QString, address);
+        const QString canonical = linkedViscaModule().canonicalAddress(address);
+        QVERIFY(!canonical.isEmpty());
+        QCOMPARE(isLoopbackAddress(canonical), QHostAddress(address).isLoopback());
     }
 };
 

@@ -266,7 +266,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, 0, std::nullopt, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), 0, std::nullopt, std::nullopt}));
         QVERIFY(server.ipUdpPort() != 0);
         QCOMPARE(server.tcpPort(), quint16(0));
         QUdpSocket client;
@@ -289,7 +289,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, std::nullopt, 0}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, std::nullopt, 0}));
         QUdpSocket client;
         QVERIFY(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
         client.writeDatagram(hx("81 01 06 04 FF 81 09 04 00 FF 81 01"), QHostAddress::LocalHost,
@@ -305,7 +305,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt}));
         auto a = connectTo(server.tcpPort());
         auto b = connectTo(server.tcpPort());
         QVERIFY(a && b);
@@ -336,7 +336,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt}));
         auto client = connectTo(server.tcpPort());
         QVERIFY(client);
         client->write(hx("81 01 06 01 0C 0C 02 01 FF 81 01 06"));   // and half a message
@@ -357,7 +357,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, 0, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), 0, 0, std::nullopt}));
         auto flooder = connectTo(server.tcpPort());
         auto other = connectTo(server.tcpPort());
         QVERIFY(flooder && other);
@@ -385,7 +385,7 @@ private slots:
     {
         RecordingTarget target;
         ViscaServer server(target);
-        QVERIFY(server.listen({QHostAddress::LocalHost, std::nullopt, 0, std::nullopt}));
+        QVERIFY(server.listen({QStringLiteral("127.0.0.1"), std::nullopt, 0, std::nullopt}));
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < ViscaServer::kMaxTcpClients; ++i) {
             clients.push_back(connectTo(server.tcpPort()));
@@ -408,7 +408,7 @@ private slots:
         RecordingTarget target;
         ViscaServer server(target);
         QString error;
-        QVERIFY(!server.listen({QHostAddress::LocalHost, 0, 0, squatter.localPort()}, &error));
+        QVERIFY(!server.listen({QStringLiteral("127.0.0.1"), 0, 0, squatter.localPort()}, &error));
         QVERIFY2(error.contains(QString::number(squatter.localPort())), qPrintable(error));
         QCOMPARE(server.ipUdpPort(), quint16(0));
         QCOMPARE(server.tcpPort(), quint16(0));

@@ -3,6 +3,7 @@
 // would try, before anything of PipeWire is loaded.
 
 #include "pipewiresocket.h"
+#include "videopublisher.h"
 #include "videosharing.h"
 
 #include <QFile>
@@ -100,11 +101,14 @@ void TestPipeWireSocket::aSocketNobodyServesStillSaysNotRunning()
     QCommandLineParser parser;
     addVideoOptions(parser);
     QVERIFY(parser.parse({"ptz-panel"}));
-    QString off;
-    const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
+    const VideoPlan plan = planVideo(parser);
+    QVERIFY(plan.share);
+    QCOMPARE(plan.offMessage, QString());
+    std::string whyNot;
+    const std::unique_ptr<VideoPublisher> video = VideoPublisher::start(&whyNot);
     QVERIFY(video);
     QVERIFY(!video->shared());
-    QCOMPARE(off, QStringLiteral("Video sharing is off: PipeWire is not running"));
+    QCOMPARE(videoOffMessage(whyNot), QStringLiteral("Video sharing is off: PipeWire is not running"));
 }
 
 QTEST_GUILESS_MAIN(TestPipeWireSocket)

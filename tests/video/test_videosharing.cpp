@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The panel without PipeWire, and with --no-video: no sharing, and a reason
 // only when the user did not ask for none; without PipeWire the video still
-// serves the preview. Runs with a runtime directory of
-// its own, where no PipeWire listens.
+// serves the preview. Runs with a runtime directory of its own, where no
+// PipeWire listens.
 
+#include "videopublisher.h"
 #include "videosharing.h"
 
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@ void TestVideoSharing::offWithoutPipeWire_data()
     QTest::newRow("--no-video: no video at all") << QStringList{"ptz-panel", "--no-video"} << false << QString();
 }
 
+// The plan, made without the video's libraries, and the video it starts.
 void TestVideoSharing::offWithoutPipeWire()
 {
     QFETCH(QStringList, arguments);
@@ -46,14 +48,21 @@ void TestVideoSharing::offWithoutPipeWire()
     QCommandLineParser parser;
     addVideoOptions(parser);
     QVERIFY(parser.parse(arguments));
-    QString off;
-    const std::unique_ptr<VideoPublisher> video = startVideoSharing(parser, &off);
-    QCOMPARE(video != nullptr, preview);
-    if (video) {
+    const VideoPlan plan = planVideo(parser);
+    QCOMPARE(plan.video, preview);
+    QVERIFY(!plan.share);
+    QCOMPARE(plan.offMessage, message);
+    if (!plan.video)
+        return;
+    // Tried anyway, it finds no PipeWire either, and says so in the same words.
+    for (const auto sharing : {VideoPublisher::Sharing::Off, VideoPublisher::Sharing::Try}) {
+        std::string whyNot;
+        const std::unique_ptr<VideoPublisher> video = VideoPublisher::start(&whyNot, sharing);
+        QVERIFY(video);
         QVERIFY(!video->shared());
         QCOMPARE(video->nodeName(), std::string());
+        QCOMPARE(videoOffMessage(whyNot), message);
     }
-    QCOMPARE(off, message);
 }
 
 QTEST_GUILESS_MAIN(TestVideoSharing)

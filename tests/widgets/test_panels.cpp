@@ -6,6 +6,7 @@
 #include "uidriver.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,7 +36,7 @@ const std::vector<NameAndClass> kLeftChildren = {
     {"label_11", "QLabel"}, {"Slider_Contrast", "QSlider"}, {"label_14", "QLabel"},
     {"Slider_Brightness", "QSlider"}, {"label_15", "QLabel"}, {"Slider_Saturation", "QSlider"},
     {"label_18", "QLabel"}, {"Slider_Sharpness", "QSlider"}, {"label_19", "QLabel"},
-    {"line_2", "QFrame"}, {"label_25", "QLabel"}, {"ComboBox_Flicker", "QComboBox"},
+    {"line_2", "QFrame"}, {"label_25", "QLabel"}, {"ComboBox_Flicker", "PictureComboBox"},
     {"BT_Mirror", "QPushButton"}, {"line_6", "QFrame"}, {"BT_Flip", "QPushButton"},
     {"line_7", "QFrame"}, {"BT_HOME", "QPushButton"}, {"line_8", "QFrame"},
     {"BT_Menu", "QPushButton"}, {"line_9", "QFrame"}, {"line_10", "QFrame"},
@@ -48,15 +49,15 @@ const std::vector<NameAndClass> kLeftChildren = {
 };
 
 const std::vector<NameAndClass> kRightChildren = {
-    {"BT_Close", "QPushButton"}, {"BT_Top", "QPushButton"}, {"line", "QFrame"},
-    {"label", "QLabel"}, {"Slider_Zoom", "QSlider"}, {"Slider_Fucus", "QSlider"},
+    {"BT_Close", "PictureButton"}, {"BT_Top", "PictureButton"}, {"line", "QFrame"},
+    {"label", "PictureLabel"}, {"Slider_Zoom", "QSlider"}, {"Slider_Fucus", "QSlider"},
     {"line_2", "QFrame"}, {"BT_0", "QPushButton"}, {"BT_1", "QPushButton"},
     {"BT_2", "QPushButton"}, {"BT_5", "QPushButton"}, {"BT_4", "QPushButton"},
     {"BT_7", "QPushButton"}, {"BT_8", "QPushButton"}, {"BT_6", "QPushButton"},
-    {"BT_3", "QPushButton"}, {"toolButton", "QToolButton"}, {"label_2", "QLabel"},
-    {"label_4", "QLabel"}, {"label_3", "QLabel"}, {"label_5", "QLabel"},
-    {"label_6", "QLabel"}, {"label_7", "QLabel"}, {"label_9", "QLabel"},
-    {"label_8", "QLabel"}, {"widget", "RockerHandle"}, {"BT_Set", "QToolButton"},
+    {"BT_3", "QPushButton"}, {"toolButton", "PictureToolButton"}, {"label_2", "PictureLabel"},
+    {"label_4", "PictureLabel"}, {"label_3", "PictureLabel"}, {"label_5", "PictureLabel"},
+    {"label_6", "PictureLabel"}, {"label_7", "PictureLabel"}, {"label_9", "PictureLabel"},
+    {"label_8", "PictureLabel"}, {"widget", "RockerHandle"}, {"BT_Set", "QToolButton"},
     {"BT_Clear", "QToolButton"}, {"Box_Camera_USB", "QComboBox"}, {"label_10", "QLabel"},
     {"BT_AF", "QToolButton"}, {"Label_Status", "QLabel"},
 };
@@ -66,8 +67,11 @@ const QString kArrowRight = QStringLiteral(":/image/icon/arrow_right.png");
 
 std::unique_ptr<QWidget> makePanel(const QString &which)
 {
-    if (which == QLatin1String("left"))
-        return std::make_unique<WinLeft>();
+    if (which == QLatin1String("left")) {
+        auto left = std::make_unique<WinLeft>();
+        left->ensureBuilt();
+        return left;
+    }
     return std::make_unique<WinRight>();
 }
 
@@ -200,6 +204,8 @@ private slots:
     void formContract();
     void creationAndStackingOrder();
     void initialStateOfTheForms();
+    void leftFormMadeOnDemand_data();
+    void leftFormMadeOnDemand();
     void textsUseTheClassContext();
 
     void leftSignals_data();
@@ -268,6 +274,7 @@ void TestPanels::formContract()
 void TestPanels::creationAndStackingOrder()
 {
     WinLeft left;
+    left.ensureBuilt();
     QCOMPARE(left.objectName(), QStringLiteral("WinLeft"));
     QCOMPARE(creationOrder(&left), namesOf(kLeftChildren));
 
@@ -292,6 +299,7 @@ void TestPanels::creationAndStackingOrder()
 void TestPanels::initialStateOfTheForms()
 {
     WinLeft left;
+    left.ensureBuilt();
     QCOMPARE(left.size(), QSize(267, 417));
     for (const char *name : {"Slider_Brightness", "Slider_Contrast", "Slider_Hue", "Slider_Saturation",
                              "Slider_Sharpness", "Slider_Gamma", "Slider_BLC", "Slider_WB"}) {
@@ -339,11 +347,73 @@ void TestPanels::initialStateOfTheForms()
                        QStringLiteral("expect toolButton icon=") + kArrowLeft});
 }
 
+void TestPanels::leftFormMadeOnDemand_data()
+{
+    QTest::addColumn<QStringList>("reports");   // setter and state, before the form is made
+    QTest::addColumn<int>("aiFlag");             // 1: the AI button's next click asks for on
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing reported")
+        << QStringList{} << 1
+        << QStringList{"expect BT_Flip checked=0", "expect BT_Mirror checked=0", "expect BT_Menu checked=0",
+                       "expect BT_AI checked=0", "expect BT_AI text=Ai Auto"};
+    QTest::newRow("flip and menu on, mirror on and off")
+        << QStringList{"flip 1", "menu 1", "mirror 1", "mirror 0"} << 1
+        << QStringList{"expect BT_Flip checked=1", "expect BT_Mirror checked=0", "expect BT_Menu checked=1",
+                       "expect BT_AI text=Ai Auto"};
+    QTest::newRow("AI on") << QStringList{"ai 1"} << 0
+                           << QStringList{"expect BT_AI checked=1", "expect BT_AI text=AUTO"};
+    QTest::newRow("AI on and off") << QStringList{"ai 1", "ai 0"} << 1
+                                   << QStringList{"expect BT_AI checked=0", "expect BT_AI text=Manual"};
+}
+
+// The panel starts as an empty, named widget; its form is made once, on
+// demand, inside the place its window gave it, shown with it, and showing
+// what the window reported before, as if it had been there all along.
+void TestPanels::leftFormMadeOnDemand()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(int, aiFlag);
+    QFETCH(QStringList, expected);
+
+    QWidget window;
+    window.resize(300, 417);
+    auto *panel = new WinLeft(&window);
+    const QRect place(268, 0, 0, 417);   // collapsed
+    panel->setGeometry(place);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!panel->isBuilt());
+    QVERIFY(panel->findChildren<QWidget *>().isEmpty());
+    QCOMPARE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name),
+             QStringLiteral("Image settings panel"));
+
+    const std::map<QString, void (WinLeft::*)(bool)> setters = {
+        {"flip", &WinLeft::setFlipOn}, {"mirror", &WinLeft::setMirrorOn},
+        {"menu", &WinLeft::setMenuOn}, {"ai", &WinLeft::setAiOn},
+    };
+    for (const QString &report : reports)
+        (panel->*setters.at(report.section(' ', 0, 0)))(report.section(' ', 1) == QLatin1String("1"));
+    QCOMPARE(ai_flag, aiFlag);
+
+    QSignalSpy built(panel, &WinLeft::formBuilt);
+    panel->ensureBuilt();
+    panel->ensureBuilt();
+    QCOMPARE(built.count(), 1);
+    QVERIFY(panel->isBuilt());
+    QCOMPARE(panel->geometry(), place);
+    QCOMPARE(creationOrder(panel), namesOf(kLeftChildren));
+    for (QWidget *widget : panel->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+    runScript(panel, expected);
+}
+
 void TestPanels::textsUseTheClassContext()
 {
     ContextTagger tagger;
     QVERIFY(QCoreApplication::installTranslator(&tagger));
     WinLeft left;
+    left.ensureBuilt();
     WinRight right;
     QCoreApplication::removeTranslator(&tagger);
 
@@ -403,6 +473,7 @@ void TestPanels::leftSignals()
     QFETCH(QStringList, events);
 
     WinLeft panel;
+    panel.ensureBuilt();
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     EventLog log;
@@ -745,6 +816,7 @@ void TestPanels::togglesShowWhatTheWindowReports()
     QFETCH(int, code);
 
     WinLeft panel;
+    panel.ensureBuilt();
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     auto *toggle = child<QPushButton>(&panel, button);

@@ -411,6 +411,7 @@ void TestPanelStyle::sliderGeometryAsStyleSheets()
 void TestPanelStyle::imageSettingsSlidersLookTheSame()
 {
     WinLeft left;
+    left.ensureBuilt();
     const QSlider *model = left.findChild<QSlider *>(QStringLiteral("Slider_Brightness"));
     QVERIFY(model);
     for (bool enabled : {true, false}) {

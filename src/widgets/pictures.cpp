@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#include "pictures.h"
+
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <qdrawutil.h>
+
+namespace {
+
+QString cacheKey(const QString &path, QSize size = QSize())
+{
+    QString key = QStringLiteral("ptz-picture:") + path;
+    if (size.isValid())
+        key += QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
+    return key;
+}
+
+} // namespace
+
+QImage decodePicture(const QString &path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    QImageReader reader(path, path.mid(dot + 1).toLower().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    if (image.isNull())
+        qWarning("picture %s: %s", qPrintable(path), qPrintable(reader.errorString()));
+    return image;
+}
+
+QPixmap picture(const QString &path)
+{
+    QPixmap found;
+    if (!QPixmapCache::find(cacheKey(path), &found)) {
+        found = QPixmap::fromImage(decodePicture(path));
+        QPixmapCache::insert(cacheKey(path), found);
+    }
+    return found;
+}
+
+void drawStretchedPicture(QPainter &painter, const QRect &rect, const QPixmap &picture,
+                          qreal cornerRadius)
+{
+    painter.save();
+    if (cornerRadius > 0) {
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect), cornerRadius, cornerRadius);
+        painter.setClipPath(corners, Qt::IntersectClip);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    qDrawBorderPixmap(&painter, rect, QMargins(), picture, picture.rect(), QMargins(),
+                      QTileRules(Qt::StretchTile));
+    painter.restore();
+}
+
+void drawFittedPicture(QPainter &painter, const QRect &rect, const QString &path)
+{
+    // QIcon's steps, each with its own rounding: the size it places (its
+    // "actual size" for rect), then the size it scales to for that place,
+    // whose scaling fits the picture once more.
+    struct Fitted
+    {
+        QSize placed;
+        QPixmap pixmap;
+    };
+    static QHash<QString, Fitted> fitted;
+    const auto fit = [](QSize size, QSize box) {
+        if (size.width() > box.width() || size.height() > box.height())
+            size.scale(box, Qt::KeepAspectRatio);
+        return size;
+    };
+    const QString key = cacheKey(path, rect.size());
+    auto found = fitted.constFind(key);
+    if (found == fitted.constEnd()) {
+        const QPixmap full = QPixmap::fromImage(decodePicture(path));
+        const QSize placed = fit(full.size(), rect.size());
+        const QSize target = fit(full.size(), placed);
+        const QPixmap pixmap = full.size() == target
+                                   ? full
+                                   : full.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        found = fitted.insert(key, Fitted{placed, pixmap});
+    }
+    const QSize placed = found->placed;
+    if (placed.isEmpty())
+        return;
+    painter.drawPixmap(QRect(rect.x() + rect.width() / 2 - placed.width() / 2,
+                             rect.y() + rect.height() / 2 - placed.height() / 2, placed.width(),
+                             placed.height()),
+                       found->pixmap);
+}

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// The window's pictures: every one its forms and panels name is there, and
+// showing them (the first frame, then the image settings opened) reads
+// none in a way that loads Qt's image-format plugins, which a guessed
+// format does: the plugins, libjpeg and QtSvg would then be mapped.
+
+#include <QFile>
+#include <QToolButton>
+#include <QtTest>
+
+#include "fake_uvc.h"
+#include "mainwindow.h"
+#include "pictures.h"
+#include "uidriver.h"
+
+namespace {
+
+// The mapped libraries a guessed picture format brings in.
+QStringList imageFormatLibraries()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        if (line.contains("/imageformats/") || line.contains("libQt5Svg"))
+            found << QString::fromLatin1(line.mid(line.indexOf('/')));
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+QStringList picturesNamed(const QObject *window)
+{
+    QStringList paths;
+    for (const QObject *object : window->findChildren<QObject *>()) {
+        for (const char *property : {"picture", "arrowPicture"}) {
+            const QString path = object->property(property).toString();
+            if (!path.isEmpty())
+                paths << path;
+        }
+    }
+    paths.removeDuplicates();
+    return paths;
+}
+
+} // namespace
+
+class TestPictures : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownWithoutImageFormatPlugins()
+    {
+        fake_uvc::reset();
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The icon is set once the first frame is painted.
+        QTRY_VERIFY(!window.windowIcon().isNull());
+        QVERIFY2(imageFormatLibraries().isEmpty(), qPrintable(imageFormatLibraries().join(QLatin1Char(' '))));
+
+        click(childNamed<QToolButton>(&window, "toolButton"));
+        QTRY_VERIFY(childNamed<QWidget>(&window, "Win_Left")->width() > 200);
+        window.grab();
+        QVERIFY2(imageFormatLibraries().isEmpty(), qPrintable(imageFormatLibraries().join(QLatin1Char(' '))));
+
+        const QStringList paths = picturesNamed(&window);
+        QVERIFY2(paths.size() >= 8, qPrintable(paths.join(QLatin1Char(' '))));
+        for (const QString &path : paths)
+            QVERIFY2(!decodePicture(path).isNull(), qPrintable(path));
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"
