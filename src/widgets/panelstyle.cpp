@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "panelstyle.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QSlider>
 #include <QStyleOption>
-#include <QToolButton>
 
 namespace {
 
@@ -66,11 +65,9 @@ QLinearGradient handleGradient(bool enabled)
 }
 
 // The outline a background fills: the middle line of each side of the
-// frame, its corners rounded by the radius less the frame's width. The
-// boxes of the two left corners start on whole pixels of the side above or
-// below them (half of a one-pixel side rounds to nothing there), and it is
-// this outline's anti-aliased edge that shows between a frame's corner
-// pixels.
+// frame, each corner a quarter ellipse inside those lines, as wide as twice
+// the radius less the widths of the sides it joins. Its anti-aliased edge is
+// what shows between a frame's corner pixels.
 QPainterPath backgroundOutline(const QRect &rect, const Edges &e, int radius)
 {
     const QRectF r(rect);
@@ -79,16 +76,18 @@ QPainterPath backgroundOutline(const QRect &rect, const Edges &e, int radius)
     const qreal right = r.right() - e.right / 2.0;
     const qreal bottom = r.bottom() - e.bottom / 2.0;
     const qreal left = r.left() + e.left / 2.0;
+    const qreal rightWidth = d - e.right, leftWidth = d - e.left;
+    const qreal topHeight = d - e.top, bottomHeight = d - e.bottom;
     QPainterPath path;
     path.moveTo(r.left() + radius, top);
     path.lineTo(r.right() - radius, top);
-    path.arcTo(right - d + e.right, top, d - e.right, d - e.top, 90, -90);
+    path.arcTo(right - rightWidth, top, rightWidth, topHeight, 90, -90);
     path.lineTo(right, r.bottom() - radius);
-    path.arcTo(right - d + e.right, bottom - d + e.bottom, d - e.right, d - e.bottom, 0, -90);
+    path.arcTo(right - rightWidth, bottom - bottomHeight, rightWidth, bottomHeight, 0, -90);
     path.lineTo(r.left() + radius, bottom);
-    path.arcTo(left, r.bottom() - d + e.bottom / 2.0, d - e.left, d - e.bottom, 270, -90);
+    path.arcTo(left, bottom - bottomHeight, leftWidth, bottomHeight, 270, -90);
     path.lineTo(left, r.top() + radius);
-    path.arcTo(left, r.top() + e.top / 2.0, d - e.left, d - e.top, 180, -90);
+    path.arcTo(left, top, leftWidth, topHeight, 180, -90);
     path.closeSubpath();
     return path;
 }
