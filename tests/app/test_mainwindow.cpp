@@ -194,18 +194,12 @@ private slots:
         QCOMPARE(window_->centralWidget()->objectName(), QStringLiteral("centralwidget"));
         QVERIFY(qobject_cast<WinLeft *>(find<QWidget>("Win_Left")));
         QVERIFY(qobject_cast<WinRight *>(find<QWidget>("Win_Right")));
-        // The zoom slider's handle is the panel's own, 15 by 11 pixels.
-        {
-            auto *zoom = find<QSlider>("Slider_Zoom");
-            QStyleOptionSlider option;
-            option.initFrom(zoom);
-            option.orientation = Qt::Horizontal;
-            option.maximum = zoom->maximum();
-            option.sliderPosition = zoom->value();
-            const QRect handle =
-                zoom->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, zoom);
-            QCOMPARE(handle.size(), QSize(15, 11));
-        }
+        // The panel's look is its style's (test_panelstyle), not a style
+        // sheet's, which would be parsed and matched at every start.
+        QList<QWidget *> panel = right()->findChildren<QWidget *>();
+        panel << right();
+        for (const QWidget *w : panel)
+            QVERIFY2(w->styleSheet().isEmpty(), qPrintable(w->objectName()));
 
         // Collapsed left panel, hidden strips.
         QCOMPARE(find<QWidget>("Win_Left")->geometry(), QRect(268, 0, 0, 417));
