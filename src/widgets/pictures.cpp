@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "pictures.h"
 
+#include "picturepixels.h"
+
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
+#include <QResource>
 #include <qdrawutil.h>
+
+#include <cstring>
 
 namespace {
 
@@ -31,11 +36,38 @@ QImage decodePicture(const QString &path)
     return image;
 }
 
+QImage picturePixels(const QString &path)
+{
+    const QString prefix = QStringLiteral(":/");
+    const QResource resource(QLatin1String(kPicturePixelsRoot) + path.mid(prefix.size()));
+    const auto *data = resource.data();
+    PicturePixelsHeader header;
+    if (!path.startsWith(prefix) || !data || resource.compressionAlgorithm() != QResource::NoCompression
+        || resource.size() < qint64(sizeof header)) {
+        qWarning("picture %s: not among the program's pictures", qPrintable(path));
+        return QImage();
+    }
+    std::memcpy(&header, data, sizeof header);
+    const auto format = QImage::Format(header.format);
+    if (std::memcmp(header.magic, kPicturePixelsMagic, sizeof header.magic) != 0
+        || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        || resource.size() != qint64(sizeof header) + qint64(header.width) * header.height * 4) {
+        qWarning("picture %s: its pixels are damaged", qPrintable(path));
+        return QImage();
+    }
+    const uchar *bits = data + sizeof header;
+    const QImage image(bits, int(header.width), int(header.height), int(header.width) * 4, format);
+    // QImage reads its pixels as whole 32-bit words.
+    return reinterpret_cast<quintptr>(bits) % alignof(quint32) == 0 ? image : image.copy();
+}
+
 QPixmap picture(const QString &path)
 {
     QPixmap found;
     if (!QPixmapCache::find(cacheKey(path), &found)) {
-        found = QPixmap::fromImage(decodePicture(path));
+        // The build kept an alpha channel only where the picture shows
+        // it, so QPixmap's scan for one would find what it knows.
+        found = QPixmap::fromImage(picturePixels(path), Qt::NoOpaqueDetection);
         QPixmapCache::insert(cacheKey(path), found);
     }
     return found;
@@ -75,12 +107,15 @@ void drawFittedPicture(QPainter &painter, const QRect &rect, const QString &path
     const QString key = cacheKey(path, rect.size());
     auto found = fitted.constFind(key);
     if (found == fitted.constEnd()) {
-        const QPixmap full = QPixmap::fromImage(decodePicture(path));
+        // Scaled from the pixels as they are, already in the format
+        // QPixmap keeps: the full picture never becomes a pixmap itself.
+        const QImage full = picturePixels(path);
         const QSize placed = fit(full.size(), rect.size());
         const QSize target = fit(full.size(), placed);
         const QPixmap pixmap = full.size() == target
-                                   ? full
-                                   : full.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                                   ? QPixmap::fromImage(full, Qt::NoOpaqueDetection)
+                                   : QPixmap::fromImage(full.scaled(target, Qt::KeepAspectRatio,
+                                                                    Qt::SmoothTransformation));
         found = fitted.insert(key, Fitted{placed, pixmap});
     }
     const QSize placed = found->placed;

@@ -19,12 +19,19 @@ class QString;
 // The picture behind both panels and the frames beneath them.
 inline constexpr char kPanelBackground[] = ":/image/background/mainwin.bmp";
 
-// Reads a picture in the format its suffix names, with no guessing; a null
-// image (and a warning) when it is missing or unreadable.
+// Reads a picture file in the format its suffix names, with no guessing; a
+// null image (and a warning) when it is missing or unreadable.
 QImage decodePicture(const QString &path);
 
-// The picture as decoded, shared by every widget that shows it: the first
-// call decodes it, later ones find it in QPixmapCache.
+// The pixels of a picture of the "image" collection (":/image/..."), as
+// the build converted them (picturepixels.h): the image over the
+// program's own read-only copy, in the format QPixmap keeps, so neither a
+// decode nor a copy. A null image (and a warning) when the program has no
+// such picture.
+QImage picturePixels(const QString &path);
+
+// The picture's pixmap, shared by every widget that shows it: the first
+// call makes it, later ones find it in QPixmapCache.
 QPixmap picture(const QString &path);
 
 // A style sheet's border-image with no borders: the whole picture stretched

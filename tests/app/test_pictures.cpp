@@ -2,14 +2,18 @@
 // The window's pictures: every one its forms and panels name is there, and
 // showing them (the first frame, then the image settings opened) reads
 // none in a way that loads Qt's image-format plugins, which a guessed
-// format does: the plugins, libjpeg and QtSvg would then be mapped.
+// format does: the plugins, libjpeg and QtSvg would then be mapped. Each is
+// drawn from the pixels the build made of its file, which are what the
+// file decodes to, and which the pixmaps use where they lie, uncopied.
 
 #include <QFile>
+#include <QResource>
 #include <QToolButton>
 #include <QtTest>
 
 #include "fake_uvc.h"
 #include "mainwindow.h"
+#include "picturepixels.h"
 #include "pictures.h"
 #include "uidriver.h"
 
@@ -68,8 +72,14 @@ private slots:
 
         const QStringList paths = picturesNamed(&window);
         QVERIFY2(paths.size() >= 8, qPrintable(paths.join(QLatin1Char(' '))));
-        for (const QString &path : paths)
-            QVERIFY2(!decodePicture(path).isNull(), qPrintable(path));
+        for (const QString &path : paths) {
+            const QImage pixels = picturePixels(path);
+            QVERIFY2(!pixels.isNull(), qPrintable(path));
+            const QResource stored(QLatin1String(kPicturePixelsRoot) + path.mid(2));
+            QVERIFY2(pixels.constBits() == stored.data() + sizeof(PicturePixelsHeader), qPrintable(path));
+            QVERIFY2(picture(path).toImage().constBits() == pixels.constBits(), qPrintable(path));
+            QVERIFY2(pixels == QPixmap::fromImage(decodePicture(path)).toImage(), qPrintable(path));
+        }
     }
 };
 

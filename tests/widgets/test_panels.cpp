@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "eventlog.h"
+#include "pictures.h"
 #include "rockerhandle.h"
 #include "winleft.h"
 #include "winright.h"
@@ -112,7 +113,7 @@ QImage iconImage(const QIcon &icon)
 
 QImage resourceImage(const QString &path)
 {
-    return QImage(path).convertToFormat(QImage::Format_ARGB32);
+    return picturePixels(path).convertToFormat(QImage::Format_ARGB32);
 }
 
 // Runs one scripted step against a panel:
@@ -242,7 +243,7 @@ void TestPanels::init()
 
 void TestPanels::imageCollectionIsLinked()
 {
-    const QImage pad(QStringLiteral(":/image/icon/position.png"));
+    const QImage pad = picturePixels(QStringLiteral(":/image/icon/position.png"));
     QVERIFY(!pad.isNull());
     QCOMPARE(pad.size(), QSize(95, 95));
 }
