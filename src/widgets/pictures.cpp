@@ -41,15 +41,16 @@ QImage picturePixels(const QString &path)
     const QString prefix = QStringLiteral(":/");
     const QResource resource(QLatin1String(kPicturePixelsRoot) + path.mid(prefix.size()));
     const auto *data = resource.data();
-    PicturePixelsHeader header;
-    if (!path.startsWith(prefix) || !data || resource.compressionAlgorithm() != QResource::NoCompression
-        || resource.size() < qint64(sizeof header)) {
+    PicturePixelsHeader header = {};
+    if (!path.startsWith(prefix) || !data) {
         qWarning("picture %s: not among the program's pictures", qPrintable(path));
         return QImage();
     }
-    std::memcpy(&header, data, sizeof header);
+    if (resource.size() >= qint64(sizeof header))
+        std::memcpy(&header, data, sizeof header);
     const auto format = QImage::Format(header.format);
-    if (std::memcmp(header.magic, kPicturePixelsMagic, sizeof header.magic) != 0
+    if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < qint64(sizeof header)
+        || std::memcmp(header.magic, kPicturePixelsMagic, sizeof header.magic) != 0
         || (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
         || resource.size() != qint64(sizeof header) + qint64(header.width) * header.height * 4) {
         qWarning("picture %s: its pixels are damaged", qPrintable(path));
@@ -57,7 +58,10 @@ QImage picturePixels(const QString &path)
     }
     const uchar *bits = data + sizeof header;
     const QImage image(bits, int(header.width), int(header.height), int(header.width) * 4, format);
-    // QImage reads its pixels as whole 32-bit words.
+    // QImage reads its pixels as whole 32-bit words. They are aligned as
+    // long as the collection holds nothing but such files: its data is
+    // one array (aligned to 16 bytes on x86-64), and each file in it a
+    // 4-byte length followed by a multiple of four bytes.
     return reinterpret_cast<quintptr>(bits) % alignof(quint32) == 0 ? image : image.copy();
 }
 

@@ -81,6 +81,17 @@ private slots:
             QVERIFY2(pixels == QPixmap::fromImage(decodePicture(path)).toImage(), qPrintable(path));
         }
     }
+
+    // A name the program has no pixels for (a picture added to a form but
+    // not to image.qrc) draws nothing, with a warning that names it.
+    void unknownPictureIsNull()
+    {
+        const QString path = QStringLiteral(":/image/icon/missing.png");
+        QTest::ignoreMessage(QtWarningMsg, "picture :/image/icon/missing.png: not among the program's pictures");
+        QVERIFY(picturePixels(path).isNull());
+        QTest::ignoreMessage(QtWarningMsg, "picture :/image/icon/missing.png: not among the program's pictures");
+        QVERIFY(picture(path).isNull());
+    }
 };
 
 QTEST_MAIN(TestPictures)

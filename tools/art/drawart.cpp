@@ -363,10 +363,10 @@ struct Picture
 };
 
 const Picture kPictures[] = {
-    // Decoded at every start, before the first frame. Its grain makes
-    // compressing it useless, and it is opaque: as a BMP it is read by
-    // copying its rows, with none of PNG's checksums and row filters. The
-    // resource collection keeps it uncompressed too (image.qrc).
+    // Its grain makes compressing it useless, and it is opaque: stored as
+    // a plain BMP (image.qrc keeps it uncompressed too). The program draws
+    // none of these files but their pixels, converted at build time
+    // (tools/pixels).
     {"background/mainwin.bmp", {491, 417}, drawBackground, kStored, "BMP"},
     {"icon/Hide_line.png", {19, 755}, drawHideStrip},
     {"icon/arrow.png", {20, 20}, drawComboChevron},
