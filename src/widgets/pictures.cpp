@@ -70,7 +70,7 @@ QPixmap picture(const QString &path)
     QPixmap found;
     if (!QPixmapCache::find(cacheKey(path), &found)) {
         // The build kept an alpha channel only where the picture shows
-        // it, so QPixmap's scan for one would find what it knows.
+        // it: QPixmap need not scan the pixels for one that is not opaque.
         found = QPixmap::fromImage(picturePixels(path), Qt::NoOpaqueDetection);
         QPixmapCache::insert(cacheKey(path), found);
     }
