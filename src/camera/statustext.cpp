@@ -9,7 +9,7 @@
 
 std::string NoCameraText(const UnreadableDevices &unreadable)
 {
-    if (unreadable.count > 0)
+    if (unreadable.count > 0 || unreadable.status != 0)
         return StatusText(unreadable.status);
     return QT_TRANSLATE_NOOP("StatusText", "No PTZ camera found (USB product id 8888)");
 }

@@ -12,8 +12,8 @@
 struct UnreadableDevices;
 
 // After an enumeration that listed no camera: "No PTZ camera found (USB
-// product id 8888)", unless devices were present that could not be read,
-// in which case the reason libuvc gave for them.
+// product id 8888)", unless devices were present that could not be read
+// or libuvc did not start, in which case the reason libuvc gave.
 std::string NoCameraText(const UnreadableDevices &unreadable);
 
 // A libuvc status (negative) of a failed open or request: permission,

@@ -246,8 +246,13 @@ bool USBDevice::EnumDevices(std::vector<DeviceInfo> &devices, UnreadableDevices 
     if (unreadable)
         *unreadable = UnreadableDevices();
     uvc_context_t *ctx = nullptr;
-    if (uvc_init(&ctx, nullptr) != UVC_SUCCESS)
+    const uvc_error_t init = uvc_init(&ctx, nullptr);
+    if (init != UVC_SUCCESS) {
+        // Nothing listed, and "no camera found" would hide why.
+        if (unreadable)
+            unreadable->status = init;
         return false;
+    }
     uvc_device_t **list = nullptr;
     if (uvc_get_device_list(ctx, &list) != UVC_SUCCESS) {
         uvc_exit(ctx);

@@ -37,10 +37,11 @@ struct PropertyInfo {
 
 // UVC devices that an enumeration saw in libuvc's list but whose device
 // descriptor could not be read, so that it cannot tell whether they are
-// cameras: "no camera found" would then be wrong.
+// cameras: "no camera found" would then be wrong. So it would be when
+// libuvc could not even start (count 0, the status of uvc_init).
 struct UnreadableDevices {
     int count = 0;
-    int status = 0;     // libuvc's status for the first of them
+    int status = 0;     // libuvc's status for the first of them, or uvc_init's
 };
 
 // The camera object: one libuvc context, its device list and the handle of

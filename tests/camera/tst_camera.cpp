@@ -191,7 +191,9 @@ private slots:
             << "permission denied: install the udev rule, see README";
         QTest::newRow("none found") << Cameras{webcam()} << 0 << 0 << false << QStringList{} << 0 << none;
         QTest::newRow("no devices") << Cameras{} << 0 << 0 << false << QStringList{} << 0 << none;
-        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{} << 0 << none;
+        // libuvc that did not start (or could not be loaded) says why.
+        QTest::newRow("init fails") << Cameras{ptz("PTZ A")} << -1 << 0 << false << QStringList{} << 0
+                                    << "fake uvc_strerror(-1)";
         QTest::newRow("list fails") << Cameras{ptz("PTZ A")} << 0 << -1 << false << QStringList{} << 0 << none;
     }
 
