@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The real program, offscreen and without a camera: a start that neither
 // serves VISCA nor finds PipeWire maps none of the libraries its modules
-// bring; --visca loads the server's module, from the program's own place
-// only.
+// bring, nor libuvc and libusb before it looks for a camera; --visca loads
+// the server's module, from the program's own place only.
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +12,7 @@
 namespace {
 
 const QStringList kModuleLibraries{"libQt5Network", "libgssapi_krb5", "libpipewire", "libturbojpeg",
-                                   "ptz-visca.so", "ptz-video.so"};
+                                   "ptz-visca.so",  "ptz-video.so",   "libuvc.so",   "libusb-1.0.so"};
 
 // The ones of kModuleLibraries the running process has mapped.
 QStringList mappedOf(qint64 pid)
@@ -86,7 +86,7 @@ private slots:
     void loadedOnlyWhenAsked_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<QByteArray>("said");   // once said, the start is done
+        QTest::addColumn<QByteArray>("said");   // once said, the step is done
         QTest::addColumn<QStringList>("mapped");
         QTest::newRow("the window alone")
             << QStringList{} << QByteArray("Video sharing is off: PipeWire is not running") << QStringList{};
@@ -94,6 +94,9 @@ private slots:
             << QStringList{"--visca", "--visca-udp-port=0", "--visca-tcp-port=0", "--visca-raw-udp-port=0"}
             << QByteArray("VISCA on 127.0.0.1")
             << QStringList{"libQt5Network", "libgssapi_krb5", "ptz-visca.so"};
+        // The search for a camera, after the start, is libuvc's first use.
+        QTest::newRow("once it looked for a camera")
+            << QStringList{} << QByteArray("No PTZ camera found") << QStringList{"libuvc.so", "libusb-1.0.so"};
     }
     void loadedOnlyWhenAsked()
     {
