@@ -57,7 +57,14 @@ class TestPictures : public QObject
 private slots:
     void shownWithoutImageFormatPlugins()
     {
+        // A camera for the start-up's opening to find: without one, the
+        // no-camera box (whose warning icon is a picture of the style's)
+        // would come up whenever the start-up timer fires during the test.
         fake_uvc::reset();
+        fake_uvc::Camera camera;
+        camera.product = std::string("PTZ Camera");
+        fake_uvc::add_camera(camera);
+        WarningCatcher catcher;
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -69,6 +76,7 @@ private slots:
         QTRY_VERIFY(childNamed<QWidget>(&window, "Win_Left")->width() > 200);
         window.grab();
         QVERIFY2(imageFormatLibraries().isEmpty(), qPrintable(imageFormatLibraries().join(QLatin1Char(' '))));
+        QVERIFY2(catcher.count() == 0, qPrintable(catcher.boxes().join(QLatin1Char('\n'))));
 
         const QStringList paths = picturesNamed(&window);
         QVERIFY2(paths.size() >= 8, qPrintable(paths.join(QLatin1Char(' '))));
